@@ -1,0 +1,74 @@
+// The console's state and operations over the terminal layer.
+#include "console/console.h"
+
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "streams/run_end.h"
+
+namespace console {
+
+uint8_t TextAttribute = kStartUpAttribute;
+streams::TextStream ScreenOutput;
+volatile std::sig_atomic_t BreakPending = 0;
+
+namespace {
+
+constexpr uint8_t kBreakEcho[] = {'^', 'C', kCarriageReturn, kLineFeed};
+
+Screen screen;
+bool has_terminal = false;
+bool closing = false;
+uint8_t rendered[RenderedCapacity(streams::kBufferSize)];
+
+void Show(const uint8_t* bytes, int count) {
+  if (!has_terminal) return;
+  int length = RenderBytes(screen, TextAttribute, bytes, count, rendered);
+  SendToTerminal(rendered, length);
+}
+
+// Every end of the run comes here first. Closing the stream delivers what it
+// holds, and that delivery acts on a break still pending.
+void CloseConsole() {
+  if (!closing) {
+    closing = true;
+    streams::Close(ScreenOutput);
+    RemoveBreakKey();
+  }
+  RestoreTerminal();
+}
+
+}  // namespace
+
+void StartConsole() {
+  has_terminal = OpenTerminal();
+  TerminalSize size = SizeOfTerminal();
+  screen = Screen{};
+  screen.width = size.columns;
+  screen.height = size.rows;
+  TextAttribute = kStartUpAttribute;
+  BreakPending = 0;
+  InstallBreakKeys(&BreakPending);
+  streams::OpenDeviceForWriting(ScreenOutput, ConsoleWrite);
+  streams::SetScreenCloser(CloseConsole);
+}
+
+void ClearScreen() {
+  if (!has_terminal) return;
+  int length = RenderClear(screen, TextAttribute, rendered);
+  SendToTerminal(rendered, length);
+}
+
+void ConsoleWrite(const uint8_t* bytes, int count) {
+  Show(bytes, count);
+  ActOnBreak();
+}
+
+void ActOnBreak() {
+  if (!BreakPending) return;
+  BreakPending = 0;
+  DiscardTypedKeys();
+  Show(kBreakEcho, sizeof kBreakEcho);
+  streams::BreakStop();
+}
+
+}  // namespace console

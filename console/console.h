@@ -1,0 +1,41 @@
+// The colour console: the current text attribute, the screen output stream
+// and the break key, on the operator's terminal.
+#ifndef CONSOLE_CONSOLE_H_
+#define CONSOLE_CONSOLE_H_
+
+#include <csignal>
+#include <cstdint>
+
+#include "streams/text_stream.h"
+
+namespace console {
+
+// PC palette numbers; the program stores these foregrounds on black.
+constexpr uint8_t kLightGrey = 7;
+constexpr uint8_t kLightBlue = 9;
+constexpr uint8_t kLightGreen = 10;
+constexpr uint8_t kLightCyan = 11;
+constexpr uint8_t kLightRed = 12;
+constexpr uint8_t kLightMagenta = 13;
+constexpr uint8_t kYellow = 14;
+constexpr uint8_t kWhite = 15;
+// A terminal cannot report the colour under its cursor: this stands for it.
+constexpr uint8_t kStartUpAttribute = kLightGrey;
+
+// Bits 0-3 foreground, 4-6 background, 7 blink. A plain store; it colours
+// what is drawn, cleared and scrolled in from then on.
+extern uint8_t TextAttribute;
+// A device stream: each statement's bytes are shown when it ends.
+extern streams::TextStream ScreenOutput;
+extern volatile std::sig_atomic_t BreakPending;
+
+void StartConsole();
+void ClearScreen();
+// Shows the bytes by the PC console's rules, then acts on a pending break.
+void ConsoleWrite(const uint8_t* bytes, int count);
+// Ends the run with "^C" and status 255 when a break is pending.
+void ActOnBreak();
+
+}  // namespace console
+
+#endif  // CONSOLE_CONSOLE_H_

@@ -1,0 +1,113 @@
+// Renders screen bytes by the PC console's rules into terminal sequences.
+#include "console/screen.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+// PC colour numbers in terminal colour order: the PC counts blue as 1 and
+// red as 4, terminals the other way round.
+constexpr uint8_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kBrightBit = 8;
+constexpr int kForegroundBase = 30;
+constexpr int kBrightForegroundBase = 90;
+constexpr int kBackgroundBase = 40;
+
+// Index (ESC D) moves down a row in the same column and scrolls at the
+// bottom, unlike LF, which the tty may turn into CR LF.
+constexpr char kIndex[] = "\x1b" "D";
+constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
+
+uint8_t* Put(uint8_t* out, const char* text) {
+  size_t length = std::strlen(text);
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+uint8_t* PutTwoDigits(uint8_t* out, int value) {
+  *out++ = static_cast<uint8_t>('0' + value / 10);
+  *out++ = static_cast<uint8_t>('0' + value % 10);
+  return out;
+}
+
+// Scrolling and clearing fill with the pen's background, so the pen follows
+// the attribute before anything is drawn, scrolled or cleared.
+uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
+  attribute &= static_cast<uint8_t>(~kBlinkBit);
+  if (screen.pen == attribute) return out;
+  screen.pen = attribute;
+  int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x07;
+  int foreground_code = (foreground & kBrightBit ? kBrightForegroundBase
+                                                 : kForegroundBase) +
+                        kTerminalColour[foreground & 0x07];
+  out = Put(out, "\x1b[0;");
+  out = PutTwoDigits(out, foreground_code);
+  *out++ = ';';
+  out = PutTwoDigits(out, kBackgroundBase + kTerminalColour[background]);
+  *out++ = 'm';
+  return out;
+}
+
+uint8_t* LineFeed(Screen& screen, uint8_t* out) {
+  if (screen.row < screen.height) ++screen.row;
+  return Put(out, kIndex);
+}
+
+uint8_t* Draw(Screen& screen, uint8_t byte, uint8_t* out) {
+  const Utf8Glyph& glyph = kGlyphs[byte];
+  std::memcpy(out, glyph.bytes, glyph.length);
+  out += glyph.length;
+  if (++screen.column <= screen.width) return out;
+  // A terminal holds a wrap pending after the last column; the PC moves on
+  // at once, so the console moves the cursor itself.
+  screen.column = 1;
+  *out++ = kCarriageReturn;
+  return LineFeed(screen, out);
+}
+
+}  // namespace
+
+int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
+                int count, uint8_t* out) {
+  uint8_t* start = out;
+  if (count > 0) out = SetPen(screen, attribute, out);
+  for (int i = 0; i < count; ++i) {
+    uint8_t byte = bytes[i];
+    switch (byte) {
+      case kBell:
+        *out++ = kBell;
+        break;
+      case kBackspace:
+        if (screen.column > 1) {
+          --screen.column;
+          *out++ = kBackspace;
+        }
+        break;
+      case kLineFeed:
+        out = LineFeed(screen, out);
+        break;
+      case kCarriageReturn:
+        screen.column = 1;
+        *out++ = kCarriageReturn;
+        break;
+      default:
+        out = Draw(screen, byte, out);
+    }
+  }
+  return static_cast<int>(out - start);
+}
+
+int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
+  uint8_t* start = out;
+  out = SetPen(screen, attribute, out);
+  out = Put(out, kClearAndHome);
+  screen.column = 1;
+  screen.row = 1;
+  return static_cast<int>(out - start);
+}
+
+}  // namespace console

@@ -1,0 +1,37 @@
+// The console's model of the PC text screen, rendered as terminal bytes:
+// a cursor that never disagrees with the terminal's, wrapping, scrolling
+// and colour attributes.
+#ifndef CONSOLE_SCREEN_H_
+#define CONSOLE_SCREEN_H_
+
+#include <cstdint>
+
+namespace console {
+
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kBlinkBit = 0x80;
+
+struct Screen {
+  int width = 80;
+  int height = 25;
+  // The cursor, counted from 1 as on the PC.
+  int column = 1;
+  int row = 1;
+  // The attribute whose colours the terminal's pen holds; -1 for none yet.
+  int pen = -1;
+};
+
+// The most terminal bytes that rendering count screen bytes can make.
+constexpr int RenderedCapacity(int count) { return 32 + 6 * count; }
+
+// Each returns how many terminal bytes it put into out.
+int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
+                int count, uint8_t* out);
+int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out);
+
+}  // namespace console
+
+#endif  // CONSOLE_SCREEN_H_

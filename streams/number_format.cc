@@ -1,0 +1,72 @@
+// Number tokens of the pointer file and the decimal form of written numbers.
+#include "streams/number_format.h"
+
+namespace streams {
+namespace {
+
+constexpr uint8_t kPlus = '+';
+constexpr uint8_t kMinus = '-';
+constexpr uint8_t kHexMark = '$';
+constexpr uint32_t kDecimalGuard = 268435456;  // past this, times 10 overflows
+constexpr uint32_t kDecimalLimit = 2147483648u;
+constexpr uint32_t kHexTopNibble = 0xF0000000u;
+
+int HexDigitValue(uint8_t byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool ConvertNumberToken(const uint8_t* token, int count, int32_t* value) {
+  int at = 0;
+  bool negative = false;
+  if (token[at] == kPlus || token[at] == kMinus) {
+    negative = token[at] == kMinus;
+    if (++at == count) return false;
+  }
+  uint32_t magnitude = 0;
+  if (token[at] == kHexMark) {
+    if (++at == count) return false;
+    for (; at < count; ++at) {
+      int digit = HexDigitValue(token[at]);
+      if (digit < 0) break;
+      if ((magnitude & kHexTopNibble) != 0) return false;
+      magnitude = (magnitude << 4) | static_cast<uint32_t>(digit);
+    }
+  } else {
+    for (; at < count; ++at) {
+      uint8_t byte = token[at];
+      if (byte < '0' || byte > '9') break;
+      if (magnitude >= kDecimalGuard) return false;
+      magnitude = magnitude * 10 + (byte - '0');
+      if (magnitude >= kDecimalLimit) return false;
+    }
+  }
+  // Anything left over, right behind the sign or "$" included, is malformed.
+  if (at != count) return false;
+  if (negative) magnitude = 0u - magnitude;
+  *value = static_cast<int32_t>(magnitude);
+  return true;
+}
+
+int FormatDecimal(int32_t value, uint8_t* form) {
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  int length = 0;
+  if (value < 0) {
+    form[length++] = '-';
+    magnitude = 0u - magnitude;
+  }
+  uint8_t reversed[kLongestDecimalForm];
+  int digits = 0;
+  do {
+    reversed[digits++] = static_cast<uint8_t>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (digits > 0) form[length++] = reversed[--digits];
+  return length;
+}
+
+}  // namespace streams

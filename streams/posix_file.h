@@ -1,0 +1,24 @@
+// The host's file calls, reduced to what a text stream asks of them.
+#ifndef STREAMS_POSIX_FILE_H_
+#define STREAMS_POSIX_FILE_H_
+
+#include <cstdint>
+
+namespace streams {
+
+// Every call returns 0 on success or the stream failure code for the host's
+// report; none of them ever asks the user anything.
+uint16_t OpenExistingForReading(const char* name, int* handle);
+uint16_t CreateOrEmptyForWriting(const char* name, int* handle);
+// Delivers 0 bytes at the physical end.
+uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered);
+// Hands over all the bytes; a file that takes fewer fails with 101.
+uint16_t WriteBlockToFile(int handle, const uint8_t* bytes, int count);
+// A device may take a short write; that is no failure.
+uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count);
+void ReleaseHandle(int handle);
+bool IsCharacterDevice(int handle);
+
+}  // namespace streams
+
+#endif  // STREAMS_POSIX_FILE_H_

@@ -1,0 +1,34 @@
+// The three ways a run ends: normally, through the fatal I/O stop, or
+// through a break. Nothing else in the program ends the process.
+#ifndef STREAMS_RUN_END_H_
+#define STREAMS_RUN_END_H_
+
+#include <cstdint>
+#include <source_location>
+
+namespace streams {
+
+constexpr int kBreakStatus = 255;
+
+// The screen is closed before any end. The console hooks itself in here at
+// start-up; closing it may turn the end into a break stop.
+using ScreenCloser = void (*)();
+void SetScreenCloser(ScreenCloser closer);
+
+[[noreturn]] void EndNormally();
+[[noreturn]] void FatalStop(uint16_t code, std::source_location site);
+[[noreturn]] void BreakStop();
+// For a termination signal: async-signal-safe, closes nothing.
+[[noreturn]] void BreakStopAtOnce();
+
+// The "XXXX:YYYY" place of a check: the source file's number (see the
+// README), then the line, both in upper-case hexadecimal.
+struct CheckSite {
+  uint16_t file;
+  uint16_t line;
+};
+CheckSite CheckSiteOf(const std::source_location& site);
+
+}  // namespace streams
+
+#endif  // STREAMS_RUN_END_H_

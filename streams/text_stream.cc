@@ -1,0 +1,288 @@
+// Text stream operations over the host's files, with their byte rules,
+// buffering and the pending failure code.
+#include "streams/text_stream.h"
+
+#include "streams/failure_codes.h"
+#include "streams/number_format.h"
+#include "streams/posix_file.h"
+#include "streams/run_end.h"
+
+namespace streams {
+
+uint16_t PendingError = kNoFailure;
+
+namespace {
+
+// The four files of a run plus any a test opens; a fixed table, since
+// nothing is allocated while running.
+constexpr int kMostOpenWriters = 16;
+TextStream* open_writers[kMostOpenWriters] = {};
+
+void Record(uint16_t code) {
+  // The first failure is the one reported; the check after the statement
+  // ends the run before a second can matter.
+  if (PendingError == kNoFailure) PendingError = code;
+}
+
+void RememberWriter(TextStream* stream) {
+  for (TextStream*& slot : open_writers) {
+    if (slot == nullptr) {
+      slot = stream;
+      return;
+    }
+  }
+}
+
+void ForgetWriter(TextStream* stream) {
+  for (TextStream*& slot : open_writers) {
+    if (slot == stream) slot = nullptr;
+  }
+}
+
+void PassOn(TextStream& stream) {
+  int count = stream.position;
+  stream.position = 0;
+  if (count == 0 && stream.sink == nullptr) return;
+  if (stream.sink != nullptr) {
+    stream.sink(stream.buffer, count);
+    return;
+  }
+  uint16_t code = stream.kind == StreamKind::kFile
+                      ? WriteBlockToFile(stream.handle, stream.buffer, count)
+                      : WriteBlockToDevice(stream.handle, stream.buffer, count);
+  if (code != kNoFailure) Record(code);
+}
+
+// True when a byte is waiting at the position; at the physical end every
+// look asks the host again.
+bool Fill(TextStream& stream) {
+  if (stream.position < stream.end) return true;
+  stream.position = 0;
+  stream.end = 0;
+  int delivered = 0;
+  uint16_t code =
+      ReadBlock(stream.handle, stream.buffer, kBufferSize, &delivered);
+  if (code != kNoFailure) {
+    Record(code);
+    return false;
+  }
+  stream.end = delivered;
+  return delivered > 0;
+}
+
+bool ReadyToRead(TextStream& stream) {
+  if (PendingError != kNoFailure) return false;
+  if (stream.state != StreamState::kReading) {
+    Record(kNotOpenForReading);
+    return false;
+  }
+  return true;
+}
+
+bool ReadyToWrite(TextStream& stream) {
+  if (PendingError != kNoFailure) return false;
+  if (stream.state != StreamState::kWriting) {
+    Record(kNotOpenForWriting);
+    return false;
+  }
+  return true;
+}
+
+void StoreByte(TextStream& stream, uint8_t byte) {
+  stream.buffer[stream.position++] = byte;
+  if (stream.position == kBufferSize) PassOn(stream);
+}
+
+// Stores spaces and then the bytes, stopping at a failure so that nothing
+// behind it within the statement takes effect.
+void StorePadded(TextStream& stream, const uint8_t* bytes, int length,
+                 int16_t width) {
+  for (int pad = width - length; pad > 0 && PendingError == kNoFailure; --pad)
+    StoreByte(stream, kSpace);
+  for (int i = 0; i < length && PendingError == kNoFailure; ++i)
+    StoreByte(stream, bytes[i]);
+}
+
+// Steps 1 and 3 of opening, around the host's own open.
+bool PrepareToOpen(TextStream& stream) {
+  if (stream.state == StreamState::kReading ||
+      stream.state == StreamState::kWriting)
+    Close(stream);
+  if (stream.state == StreamState::kUnbound) {
+    Record(kNotBound);
+    return false;
+  }
+  stream.position = 0;
+  stream.end = 0;
+  return true;
+}
+
+}  // namespace
+
+void Bind(TextStream& stream, const char* name) {
+  int length = 0;
+  while (length < kLongestStreamName && name[length] != '\0') {
+    stream.name[length] = name[length];
+    ++length;
+  }
+  stream.name[length] = '\0';
+  stream.state = StreamState::kClosed;
+  stream.kind = StreamKind::kFile;
+  stream.sink = nullptr;
+  stream.handle = -1;
+  stream.position = 0;
+  stream.end = 0;
+}
+
+void OpenForReading(TextStream& stream) {
+  if (!PrepareToOpen(stream)) return;
+  uint16_t code = OpenExistingForReading(stream.name, &stream.handle);
+  if (code != kNoFailure) {
+    Record(code);
+    return;
+  }
+  stream.state = StreamState::kReading;
+}
+
+void CreateForWriting(TextStream& stream) {
+  if (!PrepareToOpen(stream)) return;
+  uint16_t code = CreateOrEmptyForWriting(stream.name, &stream.handle);
+  if (code != kNoFailure) {
+    Record(code);
+    return;
+  }
+  stream.kind = IsCharacterDevice(stream.handle) ? StreamKind::kDevice
+                                                 : StreamKind::kFile;
+  stream.state = StreamState::kWriting;
+  RememberWriter(&stream);
+}
+
+void OpenDeviceForWriting(TextStream& stream, DeviceSink sink) {
+  stream.state = StreamState::kWriting;
+  stream.kind = StreamKind::kDevice;
+  stream.sink = sink;
+  stream.handle = -1;
+  stream.position = 0;
+}
+
+void Close(TextStream& stream) {
+  if (stream.state == StreamState::kWriting) {
+    PassOn(stream);
+    ForgetWriter(&stream);
+  } else if (stream.state != StreamState::kReading) {
+    Record(kNotOpen);
+    return;
+  }
+  if (stream.handle >= 0) ReleaseHandle(stream.handle);
+  stream.handle = -1;
+  stream.position = 0;
+  stream.end = 0;
+  stream.state = StreamState::kClosed;
+}
+
+uint8_t ReadChar(TextStream& stream) {
+  if (!ReadyToRead(stream) || !Fill(stream)) return kEndOfFileMark;
+  return stream.buffer[stream.position++];
+}
+
+bool AtEndOfFile(TextStream& stream) {
+  if (!ReadyToRead(stream)) return false;
+  return !Fill(stream) || stream.buffer[stream.position] == kEndOfFileMark;
+}
+
+bool AtEndOfLine(TextStream& stream) {
+  if (!ReadyToRead(stream)) return false;
+  if (!Fill(stream)) return true;
+  uint8_t next = stream.buffer[stream.position];
+  return next == kEndOfFileMark || next == kCarriageReturn;
+}
+
+bool AtPhysicalEnd(TextStream& stream) {
+  if (!ReadyToRead(stream)) return false;
+  return !Fill(stream);
+}
+
+void SkipLine(TextStream& stream) {
+  if (!ReadyToRead(stream)) return;
+  while (Fill(stream)) {
+    uint8_t next = stream.buffer[stream.position];
+    if (next == kEndOfFileMark) break;
+    ++stream.position;
+    if (next == kCarriageReturn) {
+      if (Fill(stream) && stream.buffer[stream.position] == kLineFeed)
+        ++stream.position;
+      break;
+    }
+  }
+  EndStatement(stream);
+}
+
+int32_t ReadNumber(TextStream& stream) {
+  if (!ReadyToRead(stream)) return 0;
+  while (Fill(stream)) {
+    uint8_t next = stream.buffer[stream.position];
+    if (next > kSpace || next == kEndOfFileMark) break;
+    ++stream.position;
+  }
+  uint8_t token[kLongestNumberToken];
+  int stored = 0;
+  while (Fill(stream)) {
+    uint8_t next = stream.buffer[stream.position];
+    if (next <= kSpace) break;
+    ++stream.position;
+    if (stored < kLongestNumberToken) token[stored++] = next;
+  }
+  if (stored == 0) return 0;
+  int32_t value = 0;
+  if (!ConvertNumberToken(token, stored, &value)) {
+    Record(kMalformedNumber);
+    return 0;
+  }
+  return value;
+}
+
+void WriteChar(TextStream& stream, uint8_t byte, int16_t width) {
+  if (!ReadyToWrite(stream)) return;
+  StorePadded(stream, &byte, 1, width);
+}
+
+void WriteText(TextStream& stream, const char* text, int16_t width) {
+  if (!ReadyToWrite(stream)) return;
+  int length = 0;
+  while (text[length] != '\0') ++length;
+  StorePadded(stream, reinterpret_cast<const uint8_t*>(text), length, width);
+}
+
+void WriteNumber(TextStream& stream, int32_t value, int16_t width) {
+  if (!ReadyToWrite(stream)) return;
+  uint8_t form[kLongestDecimalForm];
+  int length = FormatDecimal(value, form);
+  StorePadded(stream, form, length, width);
+}
+
+void WriteLineEnd(TextStream& stream) {
+  if (ReadyToWrite(stream)) {
+    StoreByte(stream, kCarriageReturn);
+    if (PendingError == kNoFailure) StoreByte(stream, kLineFeed);
+  }
+  EndStatement(stream);
+}
+
+void EndStatement(TextStream& stream) {
+  if (stream.state == StreamState::kWriting &&
+      stream.kind == StreamKind::kDevice && PendingError == kNoFailure)
+    PassOn(stream);
+}
+
+void CheckIo(std::source_location site) {
+  if (PendingError != kNoFailure) FatalStop(PendingError, site);
+}
+
+void PassOnAllFileStreams() {
+  for (TextStream* stream : open_writers) {
+    if (stream != nullptr && stream->kind == StreamKind::kFile)
+      PassOn(*stream);
+  }
+}
+
+}  // namespace streams

@@ -1,0 +1,72 @@
+// Text streams: a bound file name, a 128-byte buffer and the byte rules by
+// which the program reads and writes every file and the screen.
+#ifndef STREAMS_TEXT_STREAM_H_
+#define STREAMS_TEXT_STREAM_H_
+
+#include <cstdint>
+#include <source_location>
+
+namespace streams {
+
+constexpr int kBufferSize = 128;
+constexpr int kLongestStreamName = 79;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kEndOfFileMark = 26;
+constexpr uint8_t kSpace = 32;
+constexpr uint8_t kMinusSign = 45;
+
+enum class StreamState : uint8_t { kUnbound, kClosed, kReading, kWriting };
+enum class StreamKind : uint8_t { kFile, kDevice };
+
+// Where a device stream's bytes go instead of a handle (the console).
+using DeviceSink = void (*)(const uint8_t* bytes, int count);
+
+struct TextStream {
+  char name[kLongestStreamName + 1] = {};
+  StreamState state = StreamState::kUnbound;
+  StreamKind kind = StreamKind::kFile;
+  int handle = -1;
+  DeviceSink sink = nullptr;
+  uint8_t buffer[kBufferSize] = {};
+  // Reading: index of the next byte to deliver. Writing: bytes held.
+  int position = 0;
+  // Reading: how many bytes the last fill delivered.
+  int end = 0;
+};
+
+// The one failure code of the process; 0 while nothing has failed.
+extern uint16_t PendingError;
+
+void Bind(TextStream& stream, const char* name);
+void OpenForReading(TextStream& stream);
+void CreateForWriting(TextStream& stream);
+// A stream with its own sink is a device stream, open for writing at once.
+void OpenDeviceForWriting(TextStream& stream, DeviceSink sink);
+void Close(TextStream& stream);
+
+uint8_t ReadChar(TextStream& stream);
+bool AtEndOfFile(TextStream& stream);
+bool AtEndOfLine(TextStream& stream);
+// True only where the file holds no further byte; a byte 26 is still a byte.
+bool AtPhysicalEnd(TextStream& stream);
+void SkipLine(TextStream& stream);
+int32_t ReadNumber(TextStream& stream);
+
+void WriteChar(TextStream& stream, uint8_t byte, int16_t width = 0);
+void WriteText(TextStream& stream, const char* text, int16_t width = 0);
+void WriteNumber(TextStream& stream, int32_t value, int16_t width = 0);
+void WriteLineEnd(TextStream& stream);
+void EndStatement(TextStream& stream);
+
+// Follows every statement: a pending failure ends the run through the fatal
+// stop, reported with the place of the check that found it.
+void CheckIo(std::source_location site = std::source_location::current());
+
+// Passes on what every open file stream still holds, whatever is pending:
+// used by the early ends of a run, so that nothing written is lost.
+void PassOnAllFileStreams();
+
+}  // namespace streams
+
+#endif  // STREAMS_TEXT_STREAM_H_
