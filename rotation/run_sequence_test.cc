@@ -1,0 +1,226 @@
+// Whole runs of the program: how a run ends, and what it leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace rotation {
+namespace {
+
+using testing_support::Board;
+using testing_support::ChildLimits;
+using testing_support::FileExists;
+using testing_support::HaveNobody;
+using testing_support::ReadFile;
+using testing_support::RunDictumbox;
+using testing_support::RunResult;
+using testing_support::ScopedTempDir;
+using testing_support::WriteBoard;
+using testing_support::WriteFile;
+
+constexpr char kHeaderAndSpacer[] = "Header\r\n  \r\n";
+
+// "Runtime error NNN at XXXX:YYYY." and CR LF, nothing else.
+void ExpectFatalMessage(const RunResult& run, const char* code,
+                        const char* file_number) {
+  std::smatch match;
+  std::regex form("Runtime error (\\d{3}) at ([0-9A-F]{4}):[0-9A-F]{4}\\.\r\n");
+  ASSERT_TRUE(std::regex_match(run.standard_output, match, form))
+      << run.standard_output;
+  EXPECT_EQ(match[1], code);
+  EXPECT_EQ(match[2], file_number);
+}
+
+TEST(RunSequenceTest, CompleteRunEndsWithZeroAndPrintsNothing) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")),
+            std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+}
+
+TEST(RunSequenceTest, ArgumentsChangeNothing) {
+  ScopedTempDir plain, with_arguments;
+  WriteBoard(plain, Board{});
+  WriteBoard(with_arguments, Board{});
+  RunResult a = RunDictumbox(plain.path());
+  RunResult b = RunDictumbox(with_arguments.path(), {"--help", "-v", "7"});
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.standard_output, b.standard_output);
+  for (const char* name : {"auto.asc", "pointer.ndx"})
+    EXPECT_EQ(ReadFile(plain.File(name)), ReadFile(with_arguments.File(name)));
+}
+
+TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
+  const struct {
+    const char* missing;
+    const char* file_number;  // the file of the check that found it
+    const char* display;      // what the display file holds afterwards
+  } kCases[] = {
+      {"dix.cfg", "0002", ""},
+      {"pointer.ndx", "0003", "\r\n  \r\n"},
+      {"quotes.bbs", "0003", "\r\n  \r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.missing);
+    ScopedTempDir dir;
+    Board board;
+    board.config = "";
+    WriteBoard(dir, board);
+    WriteFile(dir.File("auto.asc"), "old display file");
+    unlink(dir.File(c.missing).c_str());
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 2);
+    ExpectFatalMessage(run, "002", c.file_number);
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")), c.display);
+    if (std::string(c.missing) == "pointer.ndx") {
+      EXPECT_FALSE(FileExists(dir.File("pointer.ndx")));
+    } else {
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    }
+  }
+}
+
+TEST(RunSequenceTest, DisplayFileThatIsAFolderStopsWith005AndChangesNothing) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  mkdir(dir.File("auto.asc").c_str(), 0755);
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 5);
+  ExpectFatalMessage(run, "005", "0002");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+TEST(RunSequenceTest, OtherFilesThatAreFoldersStopWith005) {
+  for (const char* name : {"dix.cfg", "pointer.ndx", "quotes.bbs"}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    unlink(dir.File(name).c_str());
+    mkdir(dir.File(name).c_str(), 0755);
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 5);
+    ExpectFatalMessage(run, "005", std::string(name) == "dix.cfg" ? "0002" : "0003");
+  }
+}
+
+TEST(RunSequenceTest, MalformedPointerStopsWith106AndStaysForTheNextRun) {
+  ScopedTempDir dir;
+  Board board;
+  board.pointer = "12abc\r\n";
+  WriteBoard(dir, board);
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 106);
+    ExpectFatalMessage(run, "106", "0003");
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "12abc\r\n");
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")), kHeaderAndSpacer);
+  }
+}
+
+TEST(RunSequenceTest, NamesInAnotherCaseAreUsedForReadingAndWriting) {
+  ScopedTempDir dir;
+  WriteFile(dir.File("DIX.CFG"), "Header\r\n3\r\n");
+  WriteFile(dir.File("QUOTES.BBS"), "A1\r\n*\r\nB1\r\n*\r\n");
+  WriteFile(dir.File("Pointer.Ndx"), "1\r\n");
+  WriteFile(dir.File("Auto.Asc"), "old");
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("Pointer.Ndx")), "3\r\n");
+  EXPECT_EQ(ReadFile(dir.File("Auto.Asc")),
+            std::string(kHeaderAndSpacer) + "^3A1\r\n  \r\n");
+  EXPECT_FALSE(FileExists(dir.File("pointer.ndx")));
+  EXPECT_FALSE(FileExists(dir.File("auto.asc")));
+}
+
+TEST(RunSequenceTest, TwoNamesInOtherCasesAreNeitherOfThem) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  unlink(dir.File("quotes.bbs").c_str());
+  WriteFile(dir.File("QUOTES.BBS"), "X\r\n*\r\n");
+  WriteFile(dir.File("Quotes.Bbs"), "Y\r\n*\r\n");
+  EXPECT_EQ(RunDictumbox(dir.path()).status, 2);
+}
+
+// A file-size limit cuts the write of the display file or the pointer file
+// short at a chosen length.
+TEST(RunSequenceTest, ShortWritesStopWith101AndKeepWhatWasTaken) {
+  // A display file of 2 + 4 + 140 * 4 + 140 * 2 bytes and more.
+  std::string quotes;
+  for (int i = 0; i < 140; ++i) quotes += "ab\r\n";
+  quotes += "*\r\n";
+  Board board;
+  board.config = "\r\n3\r\n";
+  board.quotes = quotes;
+  for (long limit : {0L, 1L, 127L, 128L, 129L}) {
+    SCOPED_TRACE(limit);
+    ScopedTempDir dir;
+    WriteBoard(dir, board);
+    ChildLimits limits;
+    limits.file_size_limit = limit;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")).size(), static_cast<size_t>(limit));
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n")
+        << "the display file's stop comes before the pointer moves";
+  }
+}
+
+TEST(RunSequenceTest, PointerWriteCutShortStopsWith101) {
+  // The display file's 16 bytes wait in its buffer until it is closed,
+  // after the pointer file, whose own close meets the limit first.
+  for (long limit : {0L, 1L, 2L}) {
+    SCOPED_TRACE(limit);
+    ScopedTempDir dir;
+    Board board;
+    board.config = "H\r\n3\r\n";
+    board.quotes = "x\r\n*\r\n";
+    board.pointer = "1";  // the next pointer, "3\r\n", is 3 bytes
+    WriteBoard(dir, board);
+    ChildLimits limits;
+    limits.file_size_limit = limit;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+              std::string("3\r\n").substr(0, static_cast<size_t>(limit)));
+  }
+}
+
+TEST(RunSequenceTest, TooFewHandlesStopsWith004) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  ChildLimits limits;
+  limits.open_file_limit = 5;  // standard streams, the terminal and two files
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+TEST(RunSequenceTest, PointerThatMayNotBeWrittenStopsAndShowsTheSameQuoteNext) {
+  if (!HaveNobody()) GTEST_SKIP() << "no unprivileged user on this machine";
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  chmod(dir.File("pointer.ndx").c_str(), 0444);
+  chmod(dir.File("dix.cfg").c_str(), 0444);
+  chmod(dir.File("quotes.bbs").c_str(), 0444);
+  ChildLimits limits;
+  limits.as_nobody = true;
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, 5);
+    ExpectFatalMessage(run, "005", "0004");
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")),
+              std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
+  }
+}
+
+}  // namespace
+}  // namespace rotation

@@ -1,0 +1,187 @@
+// A pseudo-terminal and libvterm behind TerminalSession.
+#include "tests/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace testing_support {
+namespace {
+
+// Terminal colour index back to PC palette number.
+constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+int PcColour(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour)
+                 : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+    return -1;
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
+  int index = colour.indexed.idx;
+  if (index >= 16) return -2;
+  return (index & 8) + kPcColour[index & 7];
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int columns, int rows)
+    : columns_(columns), rows_(rows) {
+  terminal_ = vterm_new(rows, columns);
+  vterm_set_utf8(terminal_, 1);
+  screen_ = vterm_obtain_screen(terminal_);
+  static VTermScreenCallbacks callbacks = {};
+  callbacks.bell = &TerminalSession::OnBell;
+  callbacks.settermprop = [](VTermProp property, VTermValue* value,
+                             void* user) {
+    return OnProperty(property, value, user);
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+TerminalSession::~TerminalSession() {
+  if (master_ >= 0) close(master_);
+  vterm_free(terminal_);
+}
+
+int TerminalSession::OnBell(void* user) {
+  ++static_cast<TerminalSession*>(user)->bells_;
+  return 1;
+}
+
+int TerminalSession::OnProperty(int property, void*, void* user) {
+  if (property == VTERM_PROP_TITLE || property == VTERM_PROP_ICONNAME)
+    static_cast<TerminalSession*>(user)->title_changed_ = true;
+  return 1;
+}
+
+void TerminalSession::Run(
+    const std::string& dir, const std::string& standard_output,
+    const std::function<void(const std::string&)>& on_output) {
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(rows_);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty");
+  tcgetattr(slave, &before_);
+  pid_t child = fork();
+  if (child == 0) {
+    close(master_);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    if (slave > STDERR_FILENO) close(slave);
+    if (!standard_output.empty()) {
+      int file = open(standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(file, STDOUT_FILENO);
+      close(file);
+    }
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    execl(DICTUMBOX_BINARY, DICTUMBOX_BINARY, static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  pid_ = child;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  char chunk[4096];
+  bool ended = false;
+  int status = 0;
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      close(slave);
+      throw std::runtime_error("the program did not end");
+    }
+    pollfd ready = {master_, POLLIN, 0};
+    int polled = poll(&ready, 1, 50);
+    if (polled > 0 && (ready.revents & POLLIN)) {
+      ssize_t got = read(master_, chunk, sizeof chunk);
+      if (got > 0) {
+        received_.append(chunk, static_cast<size_t>(got));
+        vterm_input_write(terminal_, chunk, static_cast<size_t>(got));
+        if (on_output) on_output(received_);
+        continue;
+      }
+    }
+    // The test keeps the slave open, so the modes survive the program; the
+    // end is seen by waiting, once nothing more is left to read.
+    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+    if (ended && polled == 0) break;
+  }
+  tcgetattr(slave, &after_);
+  close(slave);
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+void TerminalSession::SendKeys(const std::string& keys) {
+  ssize_t sent = write(master_, keys.data(), keys.size());
+  (void)sent;
+}
+
+Cell TerminalSession::CellAt(int row, int column) const {
+  VTermScreenCell cell;
+  VTermPos position = {row - 1, column - 1};
+  vterm_screen_get_cell(screen_, position, &cell);
+  Cell result;
+  if (cell.chars[0] == 0) {
+    result.glyph = " ";
+  } else {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+      AppendUtf8(result.glyph, cell.chars[i]);
+  }
+  result.foreground = PcColour(cell.fg, true);
+  result.background = PcColour(cell.bg, false);
+  return result;
+}
+
+std::string TerminalSession::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column)
+    text += CellAt(row, column).glyph;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int TerminalSession::CursorRow() const {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+  return position.row + 1;
+}
+
+int TerminalSession::CursorColumn() const {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+  return position.col + 1;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace testing_support

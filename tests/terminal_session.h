@@ -1,0 +1,78 @@
+// Runs the built program on a pseudo-terminal of a chosen size and feeds
+// all it writes into a terminal emulator, so tests see the real screen.
+#ifndef TESTS_TERMINAL_SESSION_H_
+#define TESTS_TERMINAL_SESSION_H_
+
+#include <termios.h>
+
+#include <functional>
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace testing_support {
+
+struct Cell {
+  std::string glyph;  // UTF-8; a blank cell is " "
+  int foreground;     // PC palette number 0-15, -1 for the terminal default
+  int background;     // PC palette number 0-7, -1 for the terminal default
+};
+
+class TerminalSession {
+ public:
+  TerminalSession(int columns, int rows);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Runs the program in dir to its end. With a standard output file, fd 1
+  // goes there instead of the terminal. on_output is called with all that
+  // the terminal has received so far, and may send keys; while it runs,
+  // nothing is read, so a program with much to show blocks on the terminal.
+  void Run(const std::string& dir, const std::string& standard_output = "",
+           const std::function<void(const std::string&)>& on_output = {});
+  void SendKeys(const std::string& keys);
+
+  int status() const { return status_; }
+  int pid() const { return pid_; }
+  const std::string& received() const { return received_; }
+  int bells() const { return bells_; }
+  bool title_changed() const { return title_changed_; }
+  // The terminal's modes when the program started and after it ended.
+  const termios& modes_before() const { return before_; }
+  const termios& modes_after() const { return after_; }
+
+  // Rows and columns counted from 1, as on the PC screen.
+  Cell CellAt(int row, int column) const;
+  std::string RowText(int row) const;  // trailing blanks dropped
+  int CursorRow() const;
+  int CursorColumn() const;
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+ private:
+  static int OnBell(void* user);
+  static int OnProperty(int property, void* value, void* user);
+
+  int columns_;
+  int rows_;
+  VTerm* terminal_;
+  VTermScreen* screen_;
+  int master_ = -1;
+  int pid_ = -1;
+  int status_ = -1;
+  int bells_ = 0;
+  bool title_changed_ = false;
+  std::string received_;
+  termios before_ = {};
+  termios after_ = {};
+};
+
+// The same modes, bit for bit where a program could change them.
+bool SameModes(const termios& a, const termios& b);
+
+}  // namespace testing_support
+
+#endif  // TESTS_TERMINAL_SESSION_H_

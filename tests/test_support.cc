@@ -1,0 +1,119 @@
+// Scratch folders, files and program runs for the tests.
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "dictumbox-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
+  path_ = pattern;
+  // Reachable by an unprivileged user for the cases that run as one.
+  chmod(path_.c_str(), 0777);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool FileExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+void WriteBoard(const ScopedTempDir& dir, const Board& board) {
+  WriteFile(dir.File("dix.cfg"), board.config);
+  WriteFile(dir.File("quotes.bbs"), board.quotes);
+  WriteFile(dir.File("pointer.ndx"), board.pointer);
+}
+
+bool HaveNobody() { return getpwnam("nobody") != nullptr; }
+
+RunResult RunDictumbox(const std::string& dir,
+                       const std::vector<std::string>& arguments,
+                       const ChildLimits& limits) {
+  int output[2];
+  if (pipe(output) != 0) throw std::runtime_error("pipe");
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    close(output[1]);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    if (limits.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),
+                      static_cast<rlim_t>(limits.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.open_file_limit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(limits.open_file_limit),
+                      static_cast<rlim_t>(limits.open_file_limit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limits.as_nobody) {
+      passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
+          setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        _exit(121);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(DICTUMBOX_BINARY));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(DICTUMBOX_BINARY, argv.data());
+    _exit(122);
+  }
+  close(output[1]);
+  RunResult result;
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = read(output[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.standard_output.append(chunk, static_cast<size_t>(got));
+  }
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status)
+                                    : 1000 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,62 @@
+// Helpers for the tests: scratch folders, whole files, and runs of the
+// built program with no terminal.
+#ifndef TESTS_TEST_SUPPORT_H_
+#define TESTS_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the test ends.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// What a child of the test may be made to suffer before the program starts.
+struct ChildLimits {
+  long file_size_limit = -1;  // bytes, with SIGXFSZ ignored
+  long open_file_limit = -1;
+  bool as_nobody = false;     // drop root, where the machine has "nobody"
+};
+
+struct RunResult {
+  int status = -1;  // the exit status, or 1000 + signal when killed
+  std::string standard_output;
+};
+
+// Runs the program in dir in a new session (so with no controlling
+// terminal) and with no standard input.
+RunResult RunDictumbox(const std::string& dir,
+                       const std::vector<std::string>& arguments = {},
+                       const ChildLimits& limits = {});
+
+// The four files of a board, written as given; an empty optional is absent.
+struct Board {
+  std::string config = "Header\r\n3\r\n";
+  std::string quotes = "A1\r\nA2\r\n*\r\nB1\r\n*\r\n";
+  std::string pointer = "1\r\n";
+};
+void WriteBoard(const ScopedTempDir& dir, const Board& board);
+
+// True when the machine has an unprivileged "nobody" to run a case as.
+bool HaveNobody();
+
+}  // namespace testing_support
+
+#endif  // TESTS_TEST_SUPPORT_H_
