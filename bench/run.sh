@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Measures what a run costs, side by side in one go, and prints each figure
+# as a ratio: the typical run against /bin/true, the far end of a large quote
+# file against dd making the same 128-byte reads, peak memory of the two
+# runs, bytes per glyph on a terminal, and the stream hot paths.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh" cmake g++ ninja-build libbenchmark-dev hyperfine
+cd "$root"
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+bin="$root/build/bench"
+
+work=$(mktemp -d)
+# The same runs on a board in memory, where only the program's own work is
+# measured, and on this checkout's disk, where emptying the two files it
+# rewrites is the file system's cost as well.
+memory=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work" "$memory"' EXIT
+mkdir "$work/typical" "$work/far" "$memory/typical"
+cp examples/board/* "$work/typical"/
+cp examples/board/* "$memory/typical"/
+cp examples/board/dix.cfg "$work/far"/
+# 32768 counted lines of about 100 bytes, the pointer on line 32767.
+awk 'BEGIN { for (i = 1; i <= 32767; i++) printf "Line %05d of a long quote file, padded out to about a hundred bytes......................\r\n", i; printf "*\r\n" }' \
+  > "$work/far/quotes.bbs"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+run="$bin/detached"
+
+for place in "$memory" "$work"; do
+  (cd "$place/typical" && hyperfine -N --warmup 100 --runs 1000 --export-csv "$place/typical.csv" \
+     "$run $bin/dictumbox" "$run /bin/true" >/dev/null 2>&1)
+  typical=$(awk -F, 'NR == 2 { print $4 }' "$place/typical.csv")
+  truetime=$(awk -F, 'NR == 3 { print $4 }' "$place/typical.csv")
+  where=$([ "$place" = "$memory" ] && echo "board in memory (tmpfs)" || echo "board on disk ($(df --output=fstype "$place" | tail -1))")
+  echo "typical run, $where: $(ratio "$typical" "$truetime") x /bin/true (median $(ratio "$typical" 0.000001) us against $(ratio "$truetime" 0.000001) us; target at most 1.5)"
+done
+
+printf '32767\r\n' > "$work/far/pointer.start"
+# Every run starts from the same pointer; the copy is not timed.
+(cd "$work/far" && hyperfine -N --warmup 5 --runs 50 --export-csv "$work/far.csv" \
+   --prepare "cp pointer.start pointer.ndx" \
+   "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=/dev/null bs=128 status=none" \
+   >/dev/null 2>&1)
+far=$(awk -F, 'NR == 2 { print $4 }' "$work/far.csv")
+dd=$(awk -F, 'NR == 3 { print $4 }' "$work/far.csv")
+echo "far end (pointer 32767 of 32768 lines, $(wc -c < "$work/far/quotes.bbs") bytes): $(ratio "$far" "$dd") x dd bs=128 (target at most 1.5)"
+
+printf '32767\r\n' > "$work/far/pointer.ndx"
+far_memory=$("$bin/peak_memory" "$work/far" "$bin/dictumbox")
+typical_memory=$("$bin/peak_memory" "$work/typical" "$bin/dictumbox")
+echo "peak memory: far end $(ratio "$far_memory" "$typical_memory") x typical run ($far_memory KiB against $typical_memory KiB; target at most 1.05)"
+
+"$bin/terminal_bytes"
+"$bin/stream_benchmark" --benchmark_counters_tabular=true 2>/dev/null | grep -E '^(BM_|Benchmark)'

@@ -1,0 +1,65 @@
+// Fuzzes the reading operations over arbitrary file bytes: the first byte
+// picks the operations, the rest is the file. Every read ends, and the end
+// of the file is seen the same way by every operation.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "streams/text_stream.h"
+
+namespace {
+
+int file = -1;
+char name[32];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (file < 0) {
+    file = memfd_create("fuzzed", 0);
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", file);
+  }
+  if (ftruncate(file, 0) != 0 ||
+      pwrite(file, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
+    return 0;
+  streams::PendingError = 0;
+  streams::TextStream stream;
+  streams::Bind(stream, name);
+  streams::OpenForReading(stream);
+  if (streams::PendingError != 0) std::abort();
+  uint8_t plan = data[0];
+  // Each step moves at least one byte or meets the end, so this many steps
+  // are always enough to reach the physical end.
+  size_t steps = 0;
+  while (!streams::AtPhysicalEnd(stream)) {
+    if (++steps > 2 * size + 2) std::abort();
+    bool at_end_of_file = streams::AtEndOfFile(stream);
+    if (at_end_of_file && !streams::AtEndOfLine(stream)) std::abort();
+    switch ((plan >> (steps % 4 * 2)) & 3) {
+      case 0:
+        streams::SkipLine(stream);
+        if (!at_end_of_file) break;
+        [[fallthrough]];
+      case 1:
+        streams::ReadChar(stream);
+        break;
+      case 2:
+        streams::ReadNumber(stream);
+        streams::PendingError = 0;  // a malformed number is no fault here
+        if (at_end_of_file) streams::ReadChar(stream);
+        break;
+      default:
+        if (streams::ReadChar(stream) == 26 && streams::AtPhysicalEnd(stream) &&
+            !streams::AtEndOfFile(stream))
+          std::abort();
+    }
+  }
+  if (streams::ReadChar(stream) != 26 || !streams::AtEndOfFile(stream)) std::abort();
+  streams::Close(stream);
+  if (streams::PendingError != 0) std::abort();
+  return 0;
+}

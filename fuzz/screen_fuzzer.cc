@@ -1,0 +1,55 @@
+// Fuzzes the console renderer over arbitrary byte runs: the cursor stays in
+// the window, and the terminal receives no control or escape sequence but
+// the renderer's own.
+#include <cstdint>
+#include <cstdlib>
+
+#include "console/screen.h"
+
+namespace {
+
+// Skips one sequence the renderer makes, or aborts on any other.
+size_t CheckedSequence(const uint8_t* out, size_t at, size_t length) {
+  if (at + 1 >= length) std::abort();
+  if (out[at + 1] == 'D') return at + 2;
+  if (out[at + 1] != '[') std::abort();
+  size_t p = at + 2;
+  while (p < length && ((out[p] >= '0' && out[p] <= '9') || out[p] == ';')) ++p;
+  if (p >= length || (out[p] != 'm' && out[p] != 'J' && out[p] != 'H')) std::abort();
+  return p + 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  console::Screen screen;
+  screen.width = data[0] % 140 + 1;
+  screen.height = data[1] % 60 + 1;
+  uint8_t attribute = data[2];
+  static uint8_t out[console::RenderedCapacity(4096)];
+  size_t at = 3;
+  while (at < size) {
+    size_t count = size - at < 128 ? size - at : 128;
+    int length = count == 1 && data[at] == 0xFF
+                     ? console::RenderClear(screen, attribute, out)
+                     : console::RenderBytes(screen, attribute, data + at,
+                                            static_cast<int>(count), out);
+    if (length > console::RenderedCapacity(static_cast<int>(count))) std::abort();
+    for (size_t i = 0; i < static_cast<size_t>(length);) {
+      uint8_t byte = out[i];
+      if (byte == 0x1b) {
+        i = CheckedSequence(out, i, static_cast<size_t>(length));
+        continue;
+      }
+      if (byte < 0x20 && byte != '\r' && byte != 7 && byte != 8) std::abort();
+      ++i;
+    }
+    if (screen.column < 1 || screen.column > screen.width || screen.row < 1 ||
+        screen.row > screen.height)
+      std::abort();
+    at += count;
+    attribute = static_cast<uint8_t>(attribute * 7 + 1);
+  }
+  return 0;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds Dictumbox and shows the next quote of the example board, kept in a
+# scratch copy outside this repository: each call shows the next quote.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh" cmake g++ ninja-build
+
+build="$root/build/demo"
+cmake -S "$root" -B "$build" -G Ninja -DDICTUMBOX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" >/dev/null
+
+board="${XDG_CACHE_HOME:-$HOME/.cache}/dictumbox/demo-board"
+if [ ! -d "$board" ]; then
+  mkdir -p "$board"
+  cp "$root"/examples/board/* "$board"/
+fi
+
+status=0
+(cd "$board" && "$build/dictumbox") || status=$?
+echo "Demo board: $board (exit status $status; run this again for the next quote)"
+echo "Its display file, auto.asc, now reads:"
+tr -d '\r' < "$board/auto.asc" | sed 's/^/  | /'
+exit "$status"
