@@ -40,7 +40,8 @@ bool EndsWith(const char* text, const char* tail) {
 }
 
 char* PutHex(char* at, uint16_t value) {
-  for (int shift = 12; shift >= 0; shift -= 4) *at++ = kHexDigits[(value >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4)
+    *at++ = kHexDigits[(value >> shift) & 0xF];
   return at;
 }
 
@@ -57,12 +58,12 @@ void WriteAll(const char* bytes, size_t count) {
 
 void SetScreenCloser(ScreenCloser closer) { screen_closer = closer; }
 
-CheckSite CheckSiteOf(const std::source_location& site) {
-  uint16_t file = kUnknownFile;
+CheckSite CheckSiteOf(const char* file, int line) {
+  uint16_t number = kUnknownFile;
   for (const NumberedFile& numbered : kCheckingFiles) {
-    if (EndsWith(site.file_name(), numbered.path)) file = numbered.number;
+    if (EndsWith(file, numbered.path)) number = numbered.number;
   }
-  return {file, static_cast<uint16_t>(site.line())};
+  return {number, static_cast<uint16_t>(line)};
 }
 
 void EndNormally() {
@@ -70,10 +71,9 @@ void EndNormally() {
   _exit(0);
 }
 
-void FatalStop(uint16_t code, std::source_location site) {
+void FatalStop(uint16_t code, CheckSite place) {
   CloseScreen();
   PassOnAllFileStreams();
-  CheckSite place = CheckSiteOf(site);
   char message[] = "Runtime error 000 at 0000:0000.\r\n";
   char* at = message + std::strlen("Runtime error ");
   at[0] = static_cast<char>('0' + code / 100 % 10);

@@ -4,7 +4,6 @@
 #define STREAMS_RUN_END_H_
 
 #include <cstdint>
-#include <source_location>
 
 namespace streams {
 
@@ -16,18 +15,18 @@ using ScreenCloser = void (*)();
 void SetScreenCloser(ScreenCloser closer);
 
 [[noreturn]] void EndNormally();
-[[noreturn]] void FatalStop(uint16_t code, std::source_location site);
-[[noreturn]] void BreakStop();
-// For a termination signal: async-signal-safe, closes nothing.
-[[noreturn]] void BreakStopAtOnce();
-
 // The "XXXX:YYYY" place of a check: the source file's number (see the
 // README), then the line, both in upper-case hexadecimal.
 struct CheckSite {
   uint16_t file;
   uint16_t line;
 };
-CheckSite CheckSiteOf(const std::source_location& site);
+[[noreturn]] void FatalStop(uint16_t code, CheckSite site);
+[[noreturn]] void BreakStop();
+// For a termination signal: async-signal-safe, closes nothing.
+[[noreturn]] void BreakStopAtOnce();
+
+CheckSite CheckSiteOf(const char* file, int line);
 
 }  // namespace streams
 

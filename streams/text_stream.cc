@@ -274,8 +274,8 @@ void EndStatement(TextStream& stream) {
     PassOn(stream);
 }
 
-void CheckIo(std::source_location site) {
-  if (PendingError != kNoFailure) FatalStop(PendingError, site);
+void CheckIo(const char* file, int line) {
+  if (PendingError != kNoFailure) FatalStop(PendingError, CheckSiteOf(file, line));
 }
 
 void PassOnAllFileStreams() {

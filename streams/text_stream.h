@@ -4,7 +4,6 @@
 #define STREAMS_TEXT_STREAM_H_
 
 #include <cstdint>
-#include <source_location>
 
 namespace streams {
 
@@ -60,8 +59,9 @@ void WriteLineEnd(TextStream& stream);
 void EndStatement(TextStream& stream);
 
 // Follows every statement: a pending failure ends the run through the fatal
-// stop, reported with the place of the check that found it.
-void CheckIo(std::source_location site = std::source_location::current());
+// stop, reported with the place of the check that found it (filled in by
+// the compiler where CheckIo is called).
+void CheckIo(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Passes on what every open file stream still holds, whatever is pending:
 // used by the early ends of a run, so that nothing written is lost.
