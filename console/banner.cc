@@ -20,31 +20,10 @@ constexpr int16_t kIndent = 24;
 
 static_assert(sizeof kBoardTelephone - 1 == 14);
 
-// One write statement in the given colour.
-void Piece(uint8_t colour, const char* text) {
-  TextAttribute = colour;
-  streams::WriteText(ScreenOutput, text);
-  streams::EndStatement(ScreenOutput);
-  CheckIo();
-}
-
-// A row's last piece, closed by the line end in the same statement.
-void LastPiece(uint8_t colour, const char* text) {
-  TextAttribute = colour;
-  streams::WriteText(ScreenOutput, text);
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
-}
-
 void Indent() {
   TextAttribute = kWhite;
   streams::WriteText(ScreenOutput, "", kIndent);
   streams::EndStatement(ScreenOutput);
-  CheckIo();
-}
-
-void LineEnd() {
-  streams::WriteLineEnd(ScreenOutput);
   CheckIo();
 }
 
@@ -55,7 +34,7 @@ void WholeRow(uint8_t left, uint8_t fill, uint8_t right) {
   streams::WriteChar(ScreenOutput, left);
   for (int i = 0; i < kBoxInside; ++i) streams::WriteChar(ScreenOutput, fill);
   streams::WriteChar(ScreenOutput, right);
-  LineEnd();
+  ShowLineEnd();
 }
 
 void Edge(const char* spaces) {
@@ -69,69 +48,69 @@ void EdgeAfter(const char* spaces) {
   TextAttribute = kWhite;
   streams::WriteText(ScreenOutput, spaces);
   streams::WriteChar(ScreenOutput, kVertical);
-  LineEnd();
+  ShowLineEnd();
 }
 
 }  // namespace
 
 void ShowBanner() {
   ClearScreen();
-  LineEnd();
+  ShowLineEnd();
   TextAttribute = kWhite;
   WholeRow(kTopLeft, kHorizontal, kTopRight);
   WholeRow(kVertical, ' ', kVertical);
 
   Indent();
   Edge("    ");
-  Piece(kLightBlue, "Dictumbox version 1.1");
+  ShowPiece(kLightBlue, "Dictumbox version 1.1");
   EdgeAfter("    ");
 
   Indent();
   Edge("   ");
-  Piece(kYellow, "Written by ");
-  Piece(kLightGreen, "Penhallowick");
+  ShowPiece(kYellow, "Written by ");
+  ShowPiece(kLightGreen, "Penhallowick");
   EdgeAfter("   ");
 
   WholeRow(kVertical, ' ', kVertical);
 
   Indent();
   Edge("    ");
-  Piece(kLightCyan, "For more info, call:");
+  ShowPiece(kLightCyan, "For more info, call:");
   EdgeAfter("     ");
 
   Indent();
   Edge("     ");
-  Piece(kLightMagenta, "Ravenfieldhold BBS");
+  ShowPiece(kLightMagenta, "Ravenfieldhold BBS");
   EdgeAfter("      ");
 
   Indent();
   Edge("       ");
-  Piece(kLightGreen, kBoardTelephone);
+  ShowPiece(kLightGreen, kBoardTelephone);
   EdgeAfter("        ");
 
   Indent();
   Edge("      ");
-  Piece(kYellow, "SysOp: ");
-  Piece(kLightRed, "Tallowcap");
+  ShowPiece(kYellow, "SysOp: ");
+  ShowPiece(kLightRed, "Tallowcap");
   EdgeAfter("       ");
 
   WholeRow(kVertical, ' ', kVertical);
   WholeRow(kBottomLeft, kHorizontal, kBottomRight);
-  LineEnd();
+  ShowLineEnd();
 }
 
 void ShowSummary() {
   TextAttribute = kYellow;
-  LineEnd();
-  LineEnd();
-  Piece(kYellow, "Auto.Asc");
-  LastPiece(kWhite, " has been created.");
-  Piece(kYellow, "Pointer.Ndx");
-  LastPiece(kWhite, " has been updated.");
-  Piece(kLightGreen, "Thanks for using ");
-  Piece(kLightBlue, "Dictumbox v1.1");
-  LastPiece(kLightGreen, "!");
-  LineEnd();
+  ShowLineEnd();
+  ShowLineEnd();
+  ShowPiece(kYellow, "Auto.Asc");
+  ShowLastPiece(kWhite, " has been created.");
+  ShowPiece(kYellow, "Pointer.Ndx");
+  ShowLastPiece(kWhite, " has been updated.");
+  ShowPiece(kLightGreen, "Thanks for using ");
+  ShowPiece(kLightBlue, "Dictumbox v1.1");
+  ShowLastPiece(kLightGreen, "!");
+  ShowLineEnd();
   TextAttribute = kLightGrey;
 }
 

@@ -63,6 +63,25 @@ void ConsoleWrite(const uint8_t* bytes, int count) {
   ActOnBreak();
 }
 
+void ShowPiece(uint8_t colour, const char* text) {
+  TextAttribute = colour;
+  streams::WriteText(ScreenOutput, text);
+  streams::EndStatement(ScreenOutput);
+  streams::CheckIo();
+}
+
+void ShowLastPiece(uint8_t colour, const char* text) {
+  TextAttribute = colour;
+  streams::WriteText(ScreenOutput, text);
+  streams::WriteLineEnd(ScreenOutput);
+  streams::CheckIo();
+}
+
+void ShowLineEnd() {
+  streams::WriteLineEnd(ScreenOutput);
+  streams::CheckIo();
+}
+
 void ActOnBreak() {
   if (!BreakPending) return;
   BreakPending = 0;

@@ -36,6 +36,14 @@ void ConsoleWrite(const uint8_t* bytes, int count);
 // Ends the run with "^C" and status 255 when a break is pending.
 void ActOnBreak();
 
+// A screen text is written in pieces: each piece's colour is stored, then
+// the piece is one write statement, checked like every other.
+void ShowPiece(uint8_t colour, const char* text);
+// A row's last piece, closed by the line end in the same statement.
+void ShowLastPiece(uint8_t colour, const char* text);
+// A line end as a statement of its own, in the colour in force.
+void ShowLineEnd();
+
 }  // namespace console
 
 #endif  // CONSOLE_CONSOLE_H_

@@ -209,13 +209,18 @@ TEST(ConsoleTest, FatalMessageFollowsTheRedirectionAndNotTheScreen) {
   EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
 }
 
-TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
-  ScopedTempDir dir;
+// A quote long enough to fill the terminal's buffer many times over.
+void WriteLongQuoteBoard(const ScopedTempDir& dir) {
   Board board;
   std::string quote;
   for (int i = 0; i < 3000; ++i) quote += "line " + std::to_string(i) + "\r\n";
   board.quotes = quote + "*\r\n";
   WriteBoard(dir, board);
+}
+
+TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
+  ScopedTempDir dir;
+  WriteLongQuoteBoard(dir);
   TerminalSession screen(80, 25);
   bool sent = false;
   screen.Run(dir.path(), "", [&](const std::string& received) {
@@ -241,11 +246,7 @@ TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
 
 TEST(ConsoleTest, TerminationSignalEndsAtOnceWith255AndNoCtrlC) {
   ScopedTempDir dir;
-  Board board;
-  std::string quote;
-  for (int i = 0; i < 3000; ++i) quote += "line " + std::to_string(i) + "\r\n";
-  board.quotes = quote + "*\r\n";
-  WriteBoard(dir, board);
+  WriteLongQuoteBoard(dir);
   TerminalSession screen(80, 25);
   bool sent = false;
   screen.Run(dir.path(), "", [&](const std::string& received) {

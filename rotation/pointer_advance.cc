@@ -4,33 +4,17 @@
 
 namespace rotation {
 
-using console::ScreenOutput;
 using streams::CheckIo;
 
 void ShowFallbackQuote() {
-  console::TextAttribute = console::kWhite;
-  streams::WriteText(ScreenOutput, "Pointer was at ");
-  streams::EndStatement(ScreenOutput);
-  CheckIo();
-  console::TextAttribute = console::kLightRed;
-  streams::WriteText(ScreenOutput, "End-Of-File");
-  streams::EndStatement(ScreenOutput);
-  CheckIo();
-  console::TextAttribute = console::kWhite;
-  streams::WriteText(ScreenOutput, ".  Now resetting to 1.");
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
-  streams::WriteText(ScreenOutput, "Quote looks like...");
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
+  console::ShowPiece(console::kWhite, "Pointer was at ");
+  console::ShowPiece(console::kLightRed, "End-Of-File");
+  console::ShowLastPiece(console::kWhite, ".  Now resetting to 1.");
+  console::ShowLineEnd();
+  console::ShowLastPiece(console::kWhite, "Quote looks like...");
   console::TextAttribute = console::kLightMagenta;
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
-  streams::WriteText(ScreenOutput, kFallbackQuote);
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
+  console::ShowLineEnd();
+  console::ShowLastPiece(console::kLightMagenta, kFallbackQuote);
   streams::WriteText(Files.DisplayFile, kFallbackQuote);
   streams::WriteLineEnd(Files.DisplayFile);
   CheckIo();

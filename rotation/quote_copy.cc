@@ -16,22 +16,15 @@ namespace {
 bool quote_file_ran_out = false;
 
 void ShowStartNotice() {
-  console::TextAttribute = console::kWhite;
-  streams::WriteText(ScreenOutput, "Quote starts at line #");
-  streams::EndStatement(ScreenOutput);
-  CheckIo();
+  console::ShowPiece(console::kWhite, "Quote starts at line #");
   console::TextAttribute = console::kLightRed;
   streams::WriteNumber(ScreenOutput, Run.LineNumber, 1);
   streams::EndStatement(ScreenOutput);
   CheckIo();
-  console::TextAttribute = console::kWhite;
-  streams::WriteText(ScreenOutput, " and goes like this...");
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
+  console::ShowLastPiece(console::kWhite, " and goes like this...");
   // Left in force: the quote's lines appear in it.
   console::TextAttribute = console::kLightMagenta;
-  streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
+  console::ShowLineEnd();
 }
 
 void ReadCurrentChar() {

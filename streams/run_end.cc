@@ -23,7 +23,7 @@ struct NumberedFile {
 constexpr NumberedFile kCheckingFiles[] = {
     {"rotation/run_sequence.cc", 0x0001}, {"rotation/display_file.cc", 0x0002},
     {"rotation/quote_copy.cc", 0x0003},   {"rotation/pointer_advance.cc", 0x0004},
-    {"console/banner.cc", 0x0005},
+    {"console/banner.cc", 0x0005},        {"console/console.cc", 0x0006},
 };
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
