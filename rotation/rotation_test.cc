@@ -184,14 +184,27 @@ TEST(RotationTest, CompleteRunsLeaveExactlyOneNumberAndLineEnd) {
   }
 }
 
-TEST(RotationTest, HugeQuoteFileWithoutSeparatorEnds) {
-  ScopedTempDir dir;
+// The copy holds one line at a time in nothing but the streams' buffers:
+// memory stays flat however long the quote.
+TEST(RotationTest, HugeQuoteFileWithoutSeparatorEndsInFlatMemory) {
+#ifdef DICTUMBOX_SANITIZED
+  constexpr size_t kQuoteBytes = 10 * 1000 * 1000;  // sanitizers are slower
+#else
+  constexpr size_t kQuoteBytes = 100 * 1000 * 1000;
+#endif
+  ScopedTempDir small_dir, huge_dir;
+  WriteBoard(small_dir, Board{});
   Board board;
-  board.quotes = std::string(3 * 1000 * 1000, 'q');
-  WriteBoard(dir, board);
-  EXPECT_EQ(RunDictumbox(dir.path()).status, 0);
-  EXPECT_EQ(ReadFile(dir.File("auto.asc")).size(), 12 + 2 + 3000000 + 2 + 4u);
-  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+  board.quotes = std::string(kQuoteBytes, 'q');
+  WriteBoard(huge_dir, board);
+  board.quotes.clear();
+  RunResult small = RunDictumbox(small_dir.path());
+  RunResult huge = RunDictumbox(huge_dir.path());
+  EXPECT_EQ(huge.status, 0);
+  EXPECT_EQ(testing_support::FileSize(huge_dir.File("auto.asc")),
+            12 + 2 + kQuoteBytes + 2 + 4);
+  EXPECT_EQ(ReadFile(huge_dir.File("pointer.ndx")), "1\r\n");
+  EXPECT_LE(huge.peak_memory_kib, small.peak_memory_kib + 256);
 }
 
 }  // namespace

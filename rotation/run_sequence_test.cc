@@ -203,6 +203,21 @@ TEST(RunSequenceTest, TooFewHandlesStopsWith004) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
 
+TEST(RunSequenceTest, ReadOnlyFileSystemStopsWith150AndChangesNothing) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  ChildLimits limits;
+  limits.read_only_folder = true;
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  if (run.status == testing_support::kNoReadOnlyMount)
+    GTEST_SKIP() << "this machine allows no private read-only mount";
+  EXPECT_EQ(run.status, 150);
+  ExpectFatalMessage(run, "150", "0002");
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
 TEST(RunSequenceTest, PointerThatMayNotBeWrittenStopsAndShowsTheSameQuoteNext) {
   if (!HaveNobody()) GTEST_SKIP() << "no unprivileged user on this machine";
   ScopedTempDir dir;

@@ -6,6 +6,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +50,11 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
+size_t FileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
 bool FileExists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
@@ -73,6 +80,13 @@ RunResult RunDictumbox(const std::string& dir,
     dup2(output[1], STDOUT_FILENO);
     close(output[0]);
     close(output[1]);
+    if (limits.read_only_folder &&
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+         mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+               nullptr) != 0))
+      _exit(kNoReadOnlyMount);
     if (chdir(dir.c_str()) != 0) _exit(120);
     if (limits.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -110,7 +124,9 @@ RunResult RunDictumbox(const std::string& dir,
   }
   close(output[0]);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage = {};
+  wait4(child, &status, 0, &usage);
+  result.peak_memory_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status)
                                     : 1000 + WTERMSIG(status);
   return result;

@@ -27,17 +27,25 @@ class ScopedTempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+size_t FileSize(const std::string& path);
 
 // What a child of the test may be made to suffer before the program starts.
 struct ChildLimits {
   long file_size_limit = -1;  // bytes, with SIGXFSZ ignored
   long open_file_limit = -1;
   bool as_nobody = false;     // drop root, where the machine has "nobody"
+  // The run's folder bound read-only onto itself in a private mount
+  // namespace; a machine that allows none makes the run end with
+  // kNoReadOnlyMount.
+  bool read_only_folder = false;
 };
+
+constexpr int kNoReadOnlyMount = 123;
 
 struct RunResult {
   int status = -1;  // the exit status, or 1000 + signal when killed
   std::string standard_output;
+  long peak_memory_kib = 0;
 };
 
 // Runs the program in dir in a new session (so with no controlling
