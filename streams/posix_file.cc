@@ -160,7 +160,11 @@ uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count) {
   return kNoFailure;
 }
 
-void ReleaseHandle(int handle) { close(handle); }
+uint16_t ReleaseHandle(int handle) {
+  // Linux releases the handle even when close reports EINTR; never retried.
+  if (close(handle) == 0 || errno == EINTR) return kNoFailure;
+  return CodeForErrno(errno, Direction::kWriting);
+}
 
 bool IsCharacterDevice(int handle) {
   struct stat info;

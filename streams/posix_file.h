@@ -16,7 +16,8 @@ uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered);
 uint16_t WriteBlockToFile(int handle, const uint8_t* bytes, int count);
 // A device may take a short write; that is no failure.
 uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count);
-void ReleaseHandle(int handle);
+// Some file systems report a failed write only when the file is closed.
+uint16_t ReleaseHandle(int handle);
 bool IsCharacterDevice(int handle);
 
 }  // namespace streams

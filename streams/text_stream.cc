@@ -173,7 +173,10 @@ void Close(TextStream& stream) {
     Record(kNotOpen);
     return;
   }
-  if (stream.handle >= 0) ReleaseHandle(stream.handle);
+  if (stream.handle >= 0) {
+    uint16_t code = ReleaseHandle(stream.handle);
+    if (code != kNoFailure && stream.state == StreamState::kWriting) Record(code);
+  }
   stream.handle = -1;
   stream.position = 0;
   stream.end = 0;
