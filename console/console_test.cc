@@ -213,7 +213,7 @@ TEST(ConsoleTest, FatalMessageFollowsTheRedirectionAndNotTheScreen) {
 void WriteLongQuoteBoard(const ScopedTempDir& dir) {
   Board board;
   std::string quote;
-  for (int i = 0; i < 3000; ++i) quote += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i) quote += "line " + std::to_string(i) + "\r\n";
   board.quotes = quote + "*\r\n";
   WriteBoard(dir, board);
 }
