@@ -259,6 +259,42 @@ TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
   }
 }
 
+// Failures the host reports on reading and writing, each made for real:
+// /proc/self/mem has no page at its start, and /dev/full is always full.
+TEST_F(TextStreamTest, ReadAndWriteFaultsMapOntoTheirCodes) {
+  symlink("loop-b", dir_.File("loop-a").c_str());
+  symlink("loop-a", dir_.File("loop-b").c_str());
+  struct Case {
+    const char* name;
+    std::string path;
+    bool for_writing;
+    uint16_t code;
+  };
+  const Case kCases[] = {
+      {"read fault", "/proc/self/mem", false, kReadFault},
+      {"write fault", "/proc/self/mem", true, kWriteFault},
+      {"full device", "/dev/full", true, kDiskFull},
+      {"anything else", dir_.File("loop-a"), false, kGeneralFailure},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PendingError = kNoFailure;
+    TextStream stream;
+    Bind(stream, c.path.c_str());
+    if (c.for_writing) {
+      CreateForWriting(stream);
+      WriteText(stream, "x");
+      WriteLineEnd(stream);
+      if (stream.state == StreamState::kWriting) Close(stream);
+    } else {
+      OpenForReading(stream);
+      EXPECT_EQ(ReadChar(stream), kEndOfFileMark);
+      if (stream.state == StreamState::kReading) Close(stream);
+    }
+    EXPECT_EQ(PendingError, c.code);
+  }
+}
+
 TEST_F(TextStreamTest, NoFreeHandleIs4) {
   rlimit saved;
   getrlimit(RLIMIT_NOFILE, &saved);
