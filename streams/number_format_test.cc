@@ -1,3 +1,4 @@
+// The pointer file as read and written, and the decimal form of numbers.
 #include "streams/number_format.h"
 
 #include <gtest/gtest.h>

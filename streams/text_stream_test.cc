@@ -1,3 +1,4 @@
+// Text streams over real files: byte rules, buffering, and failure codes.
 #include "streams/text_stream.h"
 
 #include <gtest/gtest.h>
