@@ -92,7 +92,7 @@ const char* MatchIgnoringCase(const char* name, char* found) {
 }
 
 uint16_t OpenByName(const char* name, int flags, Direction direction,
-                    int* handle) {
+                    int* handle, bool* is_device) {
   char found[kLongestName + 1];
   const char* path = MatchIgnoringCase(name, found);
   int fd;
@@ -105,10 +105,12 @@ uint16_t OpenByName(const char* name, int flags, Direction direction,
   }
   // Linux opens a folder for reading; a stream cannot read one.
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  bool known = fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     close(fd);
     return kAccessDenied;
   }
+  *is_device = known && S_ISCHR(info.st_mode);
   *handle = fd;
   return kNoFailure;
 }
@@ -116,12 +118,14 @@ uint16_t OpenByName(const char* name, int flags, Direction direction,
 }  // namespace
 
 uint16_t OpenExistingForReading(const char* name, int* handle) {
-  return OpenByName(name, O_RDONLY, Direction::kReading, handle);
+  bool is_device;
+  return OpenByName(name, O_RDONLY, Direction::kReading, handle, &is_device);
 }
 
-uint16_t CreateOrEmptyForWriting(const char* name, int* handle) {
+uint16_t CreateOrEmptyForWriting(const char* name, int* handle,
+                                 bool* is_device) {
   return OpenByName(name, O_WRONLY | O_CREAT | O_TRUNC, Direction::kWriting,
-                    handle);
+                    handle, is_device);
 }
 
 uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered) {
@@ -164,11 +168,6 @@ uint16_t ReleaseHandle(int handle) {
   // Linux releases the handle even when close reports EINTR; never retried.
   if (close(handle) == 0 || errno == EINTR) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);
-}
-
-bool IsCharacterDevice(int handle) {
-  struct stat info;
-  return fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 }  // namespace streams

@@ -146,13 +146,14 @@ void OpenForReading(TextStream& stream) {
 
 void CreateForWriting(TextStream& stream) {
   if (!PrepareToOpen(stream)) return;
-  uint16_t code = CreateOrEmptyForWriting(stream.name, &stream.handle);
+  bool is_device = false;
+  uint16_t code =
+      CreateOrEmptyForWriting(stream.name, &stream.handle, &is_device);
   if (code != kNoFailure) {
     Record(code);
     return;
   }
-  stream.kind = IsCharacterDevice(stream.handle) ? StreamKind::kDevice
-                                                 : StreamKind::kFile;
+  stream.kind = is_device ? StreamKind::kDevice : StreamKind::kFile;
   stream.state = StreamState::kWriting;
   RememberWriter(&stream);
 }

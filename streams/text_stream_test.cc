@@ -231,9 +231,14 @@ TEST_F(TextStreamTest, NothingHappensWhileAFailureIsPending) {
   EXPECT_EQ(ReadFile(dir_.File("out")), "");
 }
 
-// The codes the host's failures map onto, each made for real.
+// The codes the host's failures map onto, each made for real: opening,
+// then one read or one written line. /proc/self/mem has no page at its
+// start, and /dev/full is always full.
 TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
   mkdir(dir_.File("folder").c_str(), 0755);
+  WriteFile(dir_.File("in"), "x");
+  symlink("loop-b", dir_.File("loop-a").c_str());
+  symlink("loop-a", dir_.File("loop-b").c_str());
   struct Case {
     const char* name;
     std::string path;
@@ -247,31 +252,6 @@ TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
       {"a file used as a folder", dir_.File("in/x"), false, kPathNotFound},
       {"folder read", dir_.File("folder"), false, kAccessDenied},
       {"folder written", dir_.File("folder"), true, kAccessDenied},
-  };
-  WriteFile(dir_.File("in"), "x");
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    PendingError = kNoFailure;
-    TextStream stream;
-    Bind(stream, c.path.c_str());
-    c.for_writing ? CreateForWriting(stream) : OpenForReading(stream);
-    EXPECT_EQ(PendingError, c.code);
-    EXPECT_EQ(stream.state, StreamState::kClosed);
-  }
-}
-
-// Failures the host reports on reading and writing, each made for real:
-// /proc/self/mem has no page at its start, and /dev/full is always full.
-TEST_F(TextStreamTest, ReadAndWriteFaultsMapOntoTheirCodes) {
-  symlink("loop-b", dir_.File("loop-a").c_str());
-  symlink("loop-a", dir_.File("loop-b").c_str());
-  struct Case {
-    const char* name;
-    std::string path;
-    bool for_writing;
-    uint16_t code;
-  };
-  const Case kCases[] = {
       {"read fault", "/proc/self/mem", false, kReadFault},
       {"write fault", "/proc/self/mem", true, kWriteFault},
       {"full device", "/dev/full", true, kDiskFull},
@@ -286,13 +266,13 @@ TEST_F(TextStreamTest, ReadAndWriteFaultsMapOntoTheirCodes) {
       CreateForWriting(stream);
       WriteText(stream, "x");
       WriteLineEnd(stream);
-      if (stream.state == StreamState::kWriting) Close(stream);
     } else {
       OpenForReading(stream);
       EXPECT_EQ(ReadChar(stream), kEndOfFileMark);
-      if (stream.state == StreamState::kReading) Close(stream);
     }
+    if (stream.state != StreamState::kClosed) Close(stream);
     EXPECT_EQ(PendingError, c.code);
+    EXPECT_EQ(stream.state, StreamState::kClosed);
   }
 }
 
