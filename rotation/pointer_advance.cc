@@ -26,9 +26,11 @@ void ShowFallbackQuote() {
 void AdvancePointer() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
   CheckIo();
-  Run.LineNumber = at_end ? int16_t{1} : static_cast<int16_t>(Run.LineNumber + 1);
-  // Only now, after the quote, is the old pointer given up.
-  streams::CreateForWriting(Files.PointerFile);
+  Run.LineNumber =
+      at_end ? int16_t{1} : static_cast<int16_t>(Run.LineNumber + 1);
+  // The old number stays in the file until the close writes the new one
+  // over it, after the display file is whole on disk.
+  streams::ReplaceInPlace(Files.PointerFile);
   CheckIo();
   streams::WriteNumber(Files.PointerFile, Run.LineNumber);
   streams::WriteLineEnd(Files.PointerFile);

@@ -13,6 +13,21 @@ namespace {
 
 using streams::CheckIo;
 
+// Nodes of a board may start together: each run waits its turn, long enough
+// for any run that is making progress, not for one stalled on a terminal.
+constexpr int kLockPollMilliseconds = 20;
+constexpr int kLongestLockWaitMilliseconds = 10000;
+
+void LockBoard() {
+  for (int waited = 0;; waited += kLockPollMilliseconds) {
+    bool taken = streams::TryLockFolder(waited >= kLongestLockWaitMilliseconds);
+    CheckIo();
+    if (taken) return;
+    streams::WaitBriefly(kLockPollMilliseconds);
+    console::ActOnBreak();
+  }
+}
+
 void BindFiles() {
   streams::Bind(Files.PointerFile, "pointer.ndx");
   streams::Bind(Files.ConfigFile, "dix.cfg");
@@ -26,14 +41,17 @@ bool QuoteFileAtEnd() {
   return at_end;
 }
 
+// The display file is whole on disk before the pointer moves on, so that a
+// stop at any moment leaves either the old pointer or a display file that
+// shows the quote the new pointer has passed.
 void CloseFiles() {
+  streams::Close(Files.DisplayFile);
+  CheckIo();
   streams::Close(Files.PointerFile);
   CheckIo();
   streams::Close(Files.ConfigFile);
   CheckIo();
   streams::Close(Files.QuoteFile);
-  CheckIo();
-  streams::Close(Files.DisplayFile);
   CheckIo();
 }
 
@@ -42,6 +60,7 @@ void CloseFiles() {
 void RunSequence() {
   console::StartConsole();
   console::ShowBanner();
+  LockBoard();
   BindFiles();
   WriteHeader();
   LocateQuote();

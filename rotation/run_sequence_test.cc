@@ -1,16 +1,23 @@
 // Whole runs of the program: how a run ends, and what it leaves on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/test_support.h"
 
 namespace rotation {
 namespace {
 
+using testing_support::AsNobody;
 using testing_support::Board;
 using testing_support::ChildLimits;
 using testing_support::FileExists;
@@ -107,7 +114,8 @@ TEST(RunSequenceTest, OtherFilesThatAreFoldersStopWith005) {
     mkdir(dir.File(name).c_str(), 0755);
     RunResult run = RunDictumbox(dir.path());
     EXPECT_EQ(run.status, 5);
-    ExpectFatalMessage(run, "005", std::string(name) == "dix.cfg" ? "0002" : "0003");
+    ExpectFatalMessage(run, "005",
+                       std::string(name) == "dix.cfg" ? "0002" : "0003");
   }
 }
 
@@ -167,29 +175,33 @@ TEST(RunSequenceTest, ShortWritesStopWith101AndKeepWhatWasTaken) {
     limits.file_size_limit = limit;
     RunResult run = RunDictumbox(dir.path(), {}, limits);
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(ReadFile(dir.File("auto.asc")).size(), static_cast<size_t>(limit));
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")).size(),
+              static_cast<size_t>(limit));
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n")
         << "the display file's stop comes before the pointer moves";
   }
 }
 
-TEST(RunSequenceTest, PointerWriteCutShortStopsWith101) {
-  // The display file's 16 bytes wait in its buffer until it is closed,
-  // after the pointer file, whose own close meets the limit first.
-  for (long limit : {0L, 1L, 2L}) {
+TEST(RunSequenceTest, PointerWriteCutShortStopsWith101AndKeepsTheOldNumber) {
+  // The display file goes to a device, which no file-size limit cuts, so
+  // that the limit falls on the pointer: "29" would become "30" and a write
+  // cut after one byte would leave "39".
+  for (long limit : {0L, 1L, 2L, 3L}) {
     SCOPED_TRACE(limit);
     ScopedTempDir dir;
     Board board;
     board.config = "H\r\n3\r\n";
-    board.quotes = "x\r\n*\r\n";
-    board.pointer = "1";  // the next pointer, "3\r\n", is 3 bytes
+    board.quotes.clear();
+    for (int i = 0; i < 28; ++i) board.quotes += "x\r\n";
+    board.quotes += "*\r\ny\r\n*\r\n";
+    board.pointer = "29\r\n";
     WriteBoard(dir, board);
+    ASSERT_EQ(symlink("/dev/null", dir.File("auto.asc").c_str()), 0);
     ChildLimits limits;
     limits.file_size_limit = limit;
     RunResult run = RunDictumbox(dir.path(), {}, limits);
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
-              std::string("3\r\n").substr(0, static_cast<size_t>(limit)));
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "29\r\n");
   }
 }
 
@@ -235,6 +247,199 @@ TEST(RunSequenceTest, PointerThatMayNotBeWrittenStopsAndShowsTheSameQuoteNext) {
     EXPECT_EQ(ReadFile(dir.File("auto.asc")),
               std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
   }
+}
+
+// A root run in a folder that others may write: a link another user planted
+// under any of the names must not lead the run to a file of root's.
+TEST(RunSequenceTest, OthersLinksAreRefusedWith005AndTheirTargetsKept) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP() << "planting another user's link takes root and \"nobody\"";
+  const struct {
+    const char* name;  // planted by nobody
+    bool dangling;     // the target does not exist
+  } kCases[] = {
+      {"auto.asc", false},    {"auto.asc", true}, {"pointer.ndx", false},
+      {"quotes.bbs", false},  {"dix.cfg", false}, {"AUTO.ASC", false},
+      {"Pointer.Ndx", false},
+  };
+  constexpr char kSecret[] = "42\r\nroot's own words\r\n*\r\n";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + (c.dangling ? ", dangling" : ""));
+    ScopedTempDir dir, outside;
+    Board board;
+    WriteBoard(dir, board);
+    std::string own_name = c.name;
+    for (char& letter : own_name) letter = static_cast<char>(tolower(letter));
+    unlink(dir.File(own_name).c_str());
+    std::string target = outside.File("secret");
+    if (!c.dangling) {
+      WriteFile(target, kSecret);
+      chmod(target.c_str(), 0600);
+    }
+    std::string link = dir.File(c.name);
+    ASSERT_TRUE(
+        AsNobody([&] { return symlink(target.c_str(), link.c_str()) == 0; }));
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 5);
+    if (c.dangling) {
+      EXPECT_FALSE(FileExists(target)) << "nothing is created through the link";
+    } else {
+      EXPECT_EQ(ReadFile(target), kSecret);
+    }
+    if (own_name != "auto.asc") {
+      EXPECT_EQ(ReadFile(dir.File("auto.asc")).find("root's"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(RunSequenceTest, OwnLinksAreFollowedDanglingOnesIncluded) {
+  ScopedTempDir dir, display, data;
+  Board board;
+  WriteBoard(dir, board);
+  unlink(dir.File("pointer.ndx").c_str());
+  WriteFile(data.File("pointer.ndx"), "1\r\n");
+  // Relative targets are taken from the link's own folder.
+  std::string relative_data =
+      "../" + data.path().substr(data.path().rfind('/') + 1);
+  ASSERT_EQ(symlink((relative_data + "/pointer.ndx").c_str(),
+                    dir.File("pointer.ndx").c_str()),
+            0);
+  ASSERT_EQ(
+      symlink(display.File("auto.asc").c_str(), dir.File("auto.asc").c_str()),
+      0);
+  for (const char* expected_pointer : {"4\r\n", "6\r\n"}) {
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(data.File("pointer.ndx")), expected_pointer);
+  }
+  EXPECT_EQ(ReadFile(display.File("auto.asc")),
+            std::string(kHeaderAndSpacer) + "^3B1\r\n  \r\n");
+  struct stat info;
+  ASSERT_EQ(lstat(dir.File("auto.asc").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+}
+
+// Nothing may hold a run for ever or feed it without end.
+TEST(RunSequenceTest, FifosSocketsAndDevicesAreRefusedAtOnce) {
+  enum Kind { kFifo, kSocket, kEndlessDevice };
+  const struct {
+    const char* name;
+    Kind kind;
+    int status;
+  } kCases[] = {
+      {"auto.asc", kFifo, 5},
+      {"dix.cfg", kFifo, 5},
+      {"pointer.ndx", kFifo, 5},
+      {"quotes.bbs", kFifo, 5},
+      {"quotes.bbs", kSocket, 5},
+      {"dix.cfg", kEndlessDevice, 5},
+      {"pointer.ndx", kEndlessDevice, 5},
+      {"quotes.bbs", kEndlessDevice, 5},
+      // A character device takes a display file as a device stream.
+      {"auto.asc", kEndlessDevice, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    std::string path = dir.File(c.name);
+    unlink(path.c_str());
+    int listener = -1;
+    if (c.kind == kFifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    }
+    if (c.kind == kEndlessDevice) {
+      ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    }
+    if (c.kind == kSocket) {
+      listener = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(path.size(), sizeof address.sun_path);
+      std::copy(path.begin(), path.end(), address.sun_path);
+      ASSERT_EQ(
+          bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address),
+          0);
+      listen(listener, 1);
+    }
+    ChildLimits limits;
+    limits.seconds_allowed = 10;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, c.status);
+    if (std::string(c.name) != "pointer.ndx") {
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+                c.status == 0 ? "4\r\n" : "1\r\n");
+    }
+    if (listener >= 0) close(listener);
+  }
+}
+
+// Nodes of one board started together: each run waits for the one before,
+// so every advance is kept and the display file is always one whole quote.
+TEST(RunSequenceTest, RunsStartedTogetherTakeTurns) {
+  constexpr int kQuotes = 7;
+  constexpr int kRunsAtOnce = 4;
+  constexpr int kRounds = 50;
+  // Quotes longer than a buffer, so that a display file is written in blocks.
+  auto quote_line = [](int quote) {
+    return "Quote " + std::to_string(quote) + " " +
+           std::string(300, 'a' + quote);
+  };
+  Board board;
+  board.quotes.clear();
+  for (int quote = 0; quote < kQuotes; ++quote) {
+    board.quotes += quote_line(quote) + "\r\n*";
+    if (quote + 1 < kQuotes) board.quotes += "\r\n";
+  }
+  // Quote q starts on counted line 2q + 1; the last goes straight back.
+  ScopedTempDir dir;
+  WriteBoard(dir, board);
+  int next = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::thread> runs;
+    std::vector<int> statuses(kRunsAtOnce, -1);
+    for (int i = 0; i < kRunsAtOnce; ++i)
+      runs.emplace_back(
+          [&, i] { statuses[i] = RunDictumbox(dir.path()).status; });
+    for (std::thread& run : runs) run.join();
+    for (int status : statuses) EXPECT_EQ(status, 0);
+    int last = (next + kRunsAtOnce - 1) % kQuotes;
+    next = (next + kRunsAtOnce) % kQuotes;
+    ASSERT_EQ(ReadFile(dir.File("pointer.ndx")),
+              std::to_string(2 * next + 1) + "\r\n");
+    ASSERT_EQ(
+        ReadFile(dir.File("auto.asc")),
+        std::string(kHeaderAndSpacer) + "^3" + quote_line(last) + "\r\n  \r\n");
+  }
+}
+
+// A run stalled with the board locked (Ctrl-S on its terminal) must not
+// hold the next one for ever; the waiting run touches no file.
+TEST(RunSequenceTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  RunResult run = RunDictumbox(dir.path());
+  close(folder);
+  EXPECT_EQ(run.status, 5);
+  ExpectFatalMessage(run, "005", "0001");
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+TEST(RunSequenceTest, WorkingFolderRemovedIsAMissingPath) {
+  ScopedTempDir parent;
+  std::string board = parent.File("board");
+  ASSERT_EQ(mkdir(board.c_str(), 0755), 0);
+  ChildLimits limits;
+  limits.remove_folder = true;
+  RunResult run = RunDictumbox(board, {}, limits);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.standard_output.find("Runtime error 003"), std::string::npos);
 }
 
 }  // namespace

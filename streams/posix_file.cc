@@ -1,12 +1,17 @@
-// POSIX files behind the text streams: opening by name, block reads and
-// writes, and the mapping of errno onto the stream failure codes.
+// POSIX files behind the text streams: opening by name without following
+// others' links, block reads and writes, putting files on disk, the folder
+// lock, and the mapping of errno onto the stream failure codes.
 #include "streams/posix_file.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,8 +24,16 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
 constexpr int kDirectoryChunk = 4096;
 constexpr int kLongestName = 255;
+// As many links as the kernel itself follows before it calls it a loop.
+constexpr int kMostLinks = 40;
+// A stream commits at most one buffer at its close.
+constexpr int kLargestCommit = 128;
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
 
 enum class Direction { kReading, kWriting };
+
+// Held from the first try that takes it to the end of the process.
+int folder_lock = -1;
 
 uint16_t CodeForErrno(int error, Direction direction) {
   switch (error) {
@@ -34,6 +47,7 @@ uint16_t CodeForErrno(int error, Direction direction) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ENXIO:  // a FIFO with no reader, a socket
       return kAccessDenied;
     case ENOSPC:
     case EDQUOT:
@@ -48,18 +62,14 @@ uint16_t CodeForErrno(int error, Direction direction) {
   }
 }
 
-// A missing file in a folder that is itself missing is a missing path.
-uint16_t CodeForMissing(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  if (slash == nullptr || slash == name) return kFileNotFound;
-  char folder[kLongestName + 1];
-  size_t length = static_cast<size_t>(slash - name);
-  if (length > kLongestName) return kPathNotFound;
-  std::memcpy(folder, name, length);
-  folder[length] = '\0';
+Direction DirectionOf(Access access) {
+  return access == Access::kRead ? Direction::kReading : Direction::kWriting;
+}
+
+// A folder removed while the run stands in it still answers, with no links.
+bool FolderIsGone(int folder) {
   struct stat info;
-  if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
-  return kFileNotFound;
+  return fstatat(folder, ".", &info, 0) == 0 && info.st_nlink == 0;
 }
 
 // Boards moved from other systems carry names such as QUOTES.BBS: when the
@@ -91,41 +101,160 @@ const char* MatchIgnoringCase(const char* name, char* found) {
   return matches == 1 ? found : name;
 }
 
-uint16_t OpenByName(const char* name, int flags, Direction direction,
-                    int* handle, bool* is_device) {
-  char found[kLongestName + 1];
-  const char* path = MatchIgnoringCase(name, found);
-  int fd;
-  do {
-    fd = open(path, flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) return CodeForMissing(path);
-    return CodeForErrno(errno, direction);
+// A new name is only on disk once its folder is.
+void PutFolderOnDisk(int folder) {
+  int handle = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  fsync(handle);
+  close(handle);
+}
+
+int FlagsFor(Access access) {
+  switch (access) {
+    case Access::kRead:
+      return O_RDONLY;
+    case Access::kEmpty:
+      return O_WRONLY | O_TRUNC;  // Linux empties regular files only
+    case Access::kInPlace:
+      return O_RDWR;  // the old bytes are read back if a commit falls short
   }
-  // Linux opens a folder for reading; a stream cannot read one.
-  struct stat info;
-  bool known = fstat(fd, &info) == 0;
-  if (known && S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kAccessDenied;
+  return O_RDONLY;
+}
+
+// Where a name leads: the folder to look in and the last part of the name.
+// The folder's own path follows links as usual; only the last part is a
+// place where a planted link could redirect the run.
+struct Place {
+  int folder = AT_FDCWD;
+  char path[PATH_MAX] = {};
+};
+
+void LeaveFolder(int folder) {
+  if (folder != AT_FDCWD) close(folder);
+}
+
+// Opens the last part of the name with O_NOFOLLOW; a link met there is read
+// through a handle of the link itself, so that what was checked is what is
+// followed, and the target is opened the same way in turn.
+uint16_t OpenRefusingOthersLinks(const char* name, Access access, int* handle) {
+  Place place;
+  std::strncpy(place.path, name, sizeof place.path - 1);
+  int flags = FlagsFor(access) | kOpenFlags;
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    char* slash = std::strrchr(place.path, '/');
+    if (slash != nullptr) {
+      int folder;
+      if (slash == place.path) {
+        folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      } else {
+        *slash = '\0';
+        folder =
+            openat(place.folder, place.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+      int error = errno;
+      LeaveFolder(place.folder);
+      place.folder = AT_FDCWD;
+      if (folder < 0)
+        return error == ENOENT ? kPathNotFound
+                               : CodeForErrno(error, DirectionOf(access));
+      place.folder = folder;
+      std::memmove(place.path, slash + 1, std::strlen(slash + 1) + 1);
+    }
+    // From here on place.path is one name inside place.folder.
+    int fd;
+    do {
+      fd = openat(place.folder, place.path, flags, kNewFileMode);
+    } while (fd < 0 && errno == EINTR);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT && access != Access::kRead) {
+      fd = openat(place.folder, place.path, flags | O_CREAT | O_EXCL,
+                  kNewFileMode);
+      created = fd >= 0;
+      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
+    }
+    if (fd >= 0) {
+      if (created) PutFolderOnDisk(place.folder);
+      LeaveFolder(place.folder);
+      *handle = fd;
+      return kNoFailure;
+    }
+    int error = errno;
+    if (error != ELOOP) {
+      uint16_t code = CodeForErrno(error, DirectionOf(access));
+      if (error == ENOENT && FolderIsGone(place.folder)) code = kPathNotFound;
+      LeaveFolder(place.folder);
+      return code;
+    }
+    int link =
+        openat(place.folder, place.path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) continue;  // gone meanwhile: look again
+    struct stat info;
+    bool is_link = fstat(link, &info) == 0 && S_ISLNK(info.st_mode);
+    // Another user's link in a folder that user may write could point a
+    // root run at any file at all.
+    if (is_link && info.st_uid != geteuid() && info.st_uid != 0) {
+      close(link);
+      LeaveFolder(place.folder);
+      return kAccessDenied;
+    }
+    char target[PATH_MAX];
+    ssize_t length =
+        is_link ? readlinkat(link, "", target, sizeof target - 1) : -1;
+    close(link);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    std::memcpy(place.path, target, static_cast<size_t>(length) + 1);
   }
-  *is_device = known && S_ISCHR(info.st_mode);
-  *handle = fd;
-  return kNoFailure;
+  LeaveFolder(place.folder);
+  return kGeneralFailure;  // a loop of links
+}
+
+// The first failure of a commit is reported; the old bytes are put back
+// over whatever part of the new ones the file took.
+uint16_t Restore(int handle, off_t at, const uint8_t* old_bytes,
+                 ssize_t old_count, off_t old_length, ssize_t taken,
+                 uint16_t code) {
+  ssize_t back = taken < old_count ? taken : old_count;
+  if (back > 0) {
+    ssize_t ignored = pwrite(handle, old_bytes, static_cast<size_t>(back), at);
+    (void)ignored;
+  }
+  if (at + taken > old_length) {
+    int ignored = ftruncate(handle, old_length);
+    (void)ignored;
+  }
+  return code;
 }
 
 }  // namespace
 
-uint16_t OpenExistingForReading(const char* name, int* handle) {
-  bool is_device;
-  return OpenByName(name, O_RDONLY, Direction::kReading, handle, &is_device);
-}
-
-uint16_t CreateOrEmptyForWriting(const char* name, int* handle,
-                                 bool* is_device) {
-  return OpenByName(name, O_WRONLY | O_CREAT | O_TRUNC, Direction::kWriting,
-                    handle, is_device);
+uint16_t OpenByName(const char* name, Access access, int* handle,
+                    bool* is_device) {
+  char found[kLongestName + 1];
+  const char* path = MatchIgnoringCase(name, found);
+  int fd = -1;
+  uint16_t code = OpenRefusingOthersLinks(path, access, &fd);
+  if (code != kNoFailure) return code;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    code = CodeForErrno(errno, DirectionOf(access));
+    close(fd);
+    return code;
+  }
+  // A stream reads neither a folder nor a FIFO, socket or device, which
+  // could hold the run for ever or feed it without end; only a character
+  // device (a null device, a terminal) takes a display file.
+  bool readable = S_ISREG(info.st_mode);
+  bool writable = readable || S_ISCHR(info.st_mode);
+  if (!(access == Access::kRead ? readable : writable)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  *is_device = S_ISCHR(info.st_mode);
+  // A device is written to as it expects: waiting when it is busy.
+  if (*is_device) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *handle = fd;
+  return kNoFailure;
 }
 
 uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered) {
@@ -164,10 +293,85 @@ uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count) {
   return kNoFailure;
 }
 
+uint16_t CommitInPlace(int handle, const uint8_t* bytes, int count) {
+  // A termination signal waits until the file is whole again.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  uint8_t old_bytes[kLargestCommit];
+  struct stat info;
+  off_t at = lseek(handle, 0, SEEK_CUR);
+  uint16_t code = kNoFailure;
+  if (at < 0 || fstat(handle, &info) != 0)
+    code = CodeForErrno(errno, Direction::kWriting);
+  ssize_t old_count = 0;
+  if (code == kNoFailure) {
+    size_t wanted =
+        count < kLargestCommit ? static_cast<size_t>(count) : sizeof old_bytes;
+    old_count = pread(handle, old_bytes, wanted, at);
+    if (old_count < 0) old_count = 0;
+  }
+  ssize_t taken = 0;
+  while (code == kNoFailure && taken < count) {
+    ssize_t now = pwrite(handle, bytes + taken,
+                         static_cast<size_t>(count - taken), at + taken);
+    if (now < 0 && errno == EINTR) continue;
+    if (now <= 0) {
+      code = now < 0 ? CodeForErrno(errno, Direction::kWriting) : kDiskFull;
+      code =
+          Restore(handle, at, old_bytes, old_count, info.st_size, taken, code);
+      break;
+    }
+    taken += now;
+  }
+  if (code == kNoFailure && ftruncate(handle, at + count) != 0)
+    code = CodeForErrno(errno, Direction::kWriting);
+  if (code == kNoFailure) code = FlushToDisk(handle);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return code;
+}
+
+uint16_t FlushToDisk(int handle) {
+  if (fdatasync(handle) == 0 || errno == EINVAL) return kNoFailure;
+  return CodeForErrno(errno, Direction::kWriting);
+}
+
 uint16_t ReleaseHandle(int handle) {
   // Linux releases the handle even when close reports EINTR; never retried.
   if (close(handle) == 0 || errno == EINTR) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);
+}
+
+uint16_t TryLockCurrentFolder(FolderLock* lock) {
+  if (folder_lock < 0) {
+    folder_lock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_lock < 0) {
+      int error = errno;
+      *lock = FolderLock::kNotOffered;
+      if (error == ENOENT) return kPathNotFound;
+      // A folder that may be searched but not read still holds a board.
+      return error == EACCES ? kNoFailure
+                             : CodeForErrno(error, Direction::kReading);
+    }
+  }
+  int result;
+  do {
+    result = flock(folder_lock, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    *lock = FolderLock::kTaken;
+  } else if (errno == EWOULDBLOCK) {
+    *lock = FolderLock::kHeldElsewhere;
+  } else {
+    // No locks on this file system (some network mounts): as before.
+    *lock = FolderLock::kNotOffered;
+  }
+  return kNoFailure;
+}
+
+void Pause(int milliseconds) {
+  timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  nanosleep(&wait, nullptr);
 }
 
 }  // namespace streams

@@ -6,21 +6,44 @@
 
 namespace streams {
 
+// How a name is opened. A symbolic link under the name is followed only when
+// it belongs to the user running the program or to root, and nothing is
+// opened that could block or pour out bytes for ever: a FIFO, a socket, or a
+// device under a name that is read.
+enum class Access : uint8_t {
+  kRead,
+  // Created, or emptied at once.
+  kEmpty,
+  // Created, or kept as it is until CommitInPlace writes over it.
+  kInPlace,
+};
+
 // Every call returns 0 on success or the stream failure code for the host's
-// report; none of them ever asks the user anything.
-uint16_t OpenExistingForReading(const char* name, int* handle);
-// Also tells whether the handle is a character device (a terminal, a null
-// device), which then takes writes as a device does.
-uint16_t CreateOrEmptyForWriting(const char* name, int* handle,
-                                 bool* is_device);
+// report; none of them ever asks the user anything. A name opened for
+// writing may be a character device (a terminal, a null device), which then
+// takes writes as a device does.
+uint16_t OpenByName(const char* name, Access access, int* handle,
+                    bool* is_device);
 // Delivers 0 bytes at the physical end.
 uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered);
 // Hands over all the bytes; a file that takes fewer fails with 101.
 uint16_t WriteBlockToFile(int handle, const uint8_t* bytes, int count);
 // A device may take a short write; that is no failure.
 uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count);
+// Writes the bytes over the file from where it stands, cuts it to their end
+// and puts it on disk, with every signal held off meanwhile: the file holds
+// its old bytes or its new ones, never nothing and never a mix.
+uint16_t CommitInPlace(int handle, const uint8_t* bytes, int count);
+// Puts what was written on disk, so that a power cut cannot take it back.
+uint16_t FlushToDisk(int handle);
 // Some file systems report a failed write only when the file is closed.
 uint16_t ReleaseHandle(int handle);
+
+// The exclusive lock on the current folder that keeps runs of one board
+// apart; it is held until the process ends.
+enum class FolderLock : uint8_t { kTaken, kHeldElsewhere, kNotOffered };
+uint16_t TryLockCurrentFolder(FolderLock* lock);
+void Pause(int milliseconds);
 
 }  // namespace streams
 

@@ -53,6 +53,22 @@ void PassOn(TextStream& stream) {
   if (code != kNoFailure) Record(code);
 }
 
+// The last bytes of a written stream, at its close: a file is put on disk
+// with them, so that a run that ends well leaves nothing to a power cut.
+void Deliver(TextStream& stream) {
+  if (!stream.in_place) {
+    PassOn(stream);
+    if (stream.kind == StreamKind::kFile && stream.sink == nullptr) {
+      uint16_t code = FlushToDisk(stream.handle);
+      if (code != kNoFailure) Record(code);
+    }
+    return;
+  }
+  uint16_t code = CommitInPlace(stream.handle, stream.buffer, stream.position);
+  stream.position = 0;
+  if (code != kNoFailure) Record(code);
+}
+
 // True when a byte is waiting at the position; at the physical end every
 // look asks the host again.
 bool Fill(TextStream& stream) {
@@ -117,6 +133,20 @@ bool PrepareToOpen(TextStream& stream) {
   return true;
 }
 
+void OpenForWriting(TextStream& stream, Access access) {
+  if (!PrepareToOpen(stream)) return;
+  bool is_device = false;
+  uint16_t code = OpenByName(stream.name, access, &stream.handle, &is_device);
+  if (code != kNoFailure) {
+    Record(code);
+    return;
+  }
+  stream.kind = is_device ? StreamKind::kDevice : StreamKind::kFile;
+  stream.in_place = access == Access::kInPlace && !is_device;
+  stream.state = StreamState::kWriting;
+  RememberWriter(&stream);
+}
+
 }  // namespace
 
 void Bind(TextStream& stream, const char* name) {
@@ -129,6 +159,7 @@ void Bind(TextStream& stream, const char* name) {
   stream.state = StreamState::kClosed;
   stream.kind = StreamKind::kFile;
   stream.sink = nullptr;
+  stream.in_place = false;
   stream.handle = -1;
   stream.position = 0;
   stream.end = 0;
@@ -136,7 +167,9 @@ void Bind(TextStream& stream, const char* name) {
 
 void OpenForReading(TextStream& stream) {
   if (!PrepareToOpen(stream)) return;
-  uint16_t code = OpenExistingForReading(stream.name, &stream.handle);
+  bool is_device = false;
+  uint16_t code =
+      OpenByName(stream.name, Access::kRead, &stream.handle, &is_device);
   if (code != kNoFailure) {
     Record(code);
     return;
@@ -145,17 +178,11 @@ void OpenForReading(TextStream& stream) {
 }
 
 void CreateForWriting(TextStream& stream) {
-  if (!PrepareToOpen(stream)) return;
-  bool is_device = false;
-  uint16_t code =
-      CreateOrEmptyForWriting(stream.name, &stream.handle, &is_device);
-  if (code != kNoFailure) {
-    Record(code);
-    return;
-  }
-  stream.kind = is_device ? StreamKind::kDevice : StreamKind::kFile;
-  stream.state = StreamState::kWriting;
-  RememberWriter(&stream);
+  OpenForWriting(stream, Access::kEmpty);
+}
+
+void ReplaceInPlace(TextStream& stream) {
+  OpenForWriting(stream, Access::kInPlace);
 }
 
 void OpenDeviceForWriting(TextStream& stream, DeviceSink sink) {
@@ -168,7 +195,7 @@ void OpenDeviceForWriting(TextStream& stream, DeviceSink sink) {
 
 void Close(TextStream& stream) {
   if (stream.state == StreamState::kWriting) {
-    PassOn(stream);
+    Deliver(stream);
     ForgetWriter(&stream);
   } else if (stream.state != StreamState::kReading) {
     Record(kNotOpen);
@@ -176,9 +203,11 @@ void Close(TextStream& stream) {
   }
   if (stream.handle >= 0) {
     uint16_t code = ReleaseHandle(stream.handle);
-    if (code != kNoFailure && stream.state == StreamState::kWriting) Record(code);
+    if (code != kNoFailure && stream.state == StreamState::kWriting)
+      Record(code);
   }
   stream.handle = -1;
+  stream.in_place = false;
   stream.position = 0;
   stream.end = 0;
   stream.state = StreamState::kClosed;
@@ -279,14 +308,30 @@ void EndStatement(TextStream& stream) {
 }
 
 void CheckIo(const char* file, int line) {
-  if (PendingError != kNoFailure) FatalStop(PendingError, CheckSiteOf(file, line));
+  if (PendingError != kNoFailure)
+    FatalStop(PendingError, CheckSiteOf(file, line));
 }
 
 void PassOnAllFileStreams() {
   for (TextStream* stream : open_writers) {
-    if (stream != nullptr && stream->kind == StreamKind::kFile)
+    if (stream != nullptr && stream->kind == StreamKind::kFile &&
+        !stream->in_place)
       PassOn(*stream);
   }
 }
+
+bool TryLockFolder(bool last_try) {
+  FolderLock lock = FolderLock::kNotOffered;
+  uint16_t code = TryLockCurrentFolder(&lock);
+  if (code != kNoFailure) {
+    Record(code);
+    return false;
+  }
+  if (lock != FolderLock::kHeldElsewhere) return true;
+  if (last_try) Record(kAccessDenied);
+  return false;
+}
+
+void WaitBriefly(int milliseconds) { Pause(milliseconds); }
 
 }  // namespace streams

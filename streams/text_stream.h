@@ -27,6 +27,8 @@ struct TextStream {
   StreamKind kind = StreamKind::kFile;
   int handle = -1;
   DeviceSink sink = nullptr;
+  // Opened by ReplaceInPlace: the file keeps its old bytes until the close.
+  bool in_place = false;
   uint8_t buffer[kBufferSize] = {};
   // Reading: index of the next byte to deliver. Writing: bytes held.
   int position = 0;
@@ -40,8 +42,14 @@ extern uint16_t PendingError;
 void Bind(TextStream& stream, const char* name);
 void OpenForReading(TextStream& stream);
 void CreateForWriting(TextStream& stream);
+// Opens for writing like CreateForWriting but leaves the file as it is: the
+// close writes the bytes over it, cuts it to their length and puts it on
+// disk in one step, so that a stop at any moment leaves the old content or
+// the new one, never an empty file. For the pointer file.
+void ReplaceInPlace(TextStream& stream);
 // A stream with its own sink is a device stream, open for writing at once.
 void OpenDeviceForWriting(TextStream& stream, DeviceSink sink);
+// Closing a file that was written puts it on disk.
 void Close(TextStream& stream);
 
 uint8_t ReadChar(TextStream& stream);
@@ -64,8 +72,15 @@ void EndStatement(TextStream& stream);
 void CheckIo(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Passes on what every open file stream still holds, whatever is pending:
-// used by the early ends of a run, so that nothing written is lost.
+// used by the early ends of a run, so that nothing written is lost. A file
+// being replaced in place keeps its old content.
 void PassOnAllFileStreams();
+
+// One run at a time per folder: tries once to take the lock on the current
+// folder, true when it is taken or the file system offers none. On the last
+// try a lock still held by another run is recorded as refused access (5).
+bool TryLockFolder(bool last_try);
+void WaitBriefly(int milliseconds);
 
 }  // namespace streams
 

@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +67,24 @@ void WriteBoard(const ScopedTempDir& dir, const Board& board) {
 
 bool HaveNobody() { return getpwnam("nobody") != nullptr; }
 
+namespace {
+
+bool BecomeNobody() {
+  passwd* nobody = getpwnam("nobody");
+  return nobody != nullptr && setgroups(0, nullptr) == 0 &&
+         setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+}
+
+}  // namespace
+
+bool AsNobody(const std::function<bool()>& work) {
+  pid_t child = fork();
+  if (child == 0) _exit(BecomeNobody() && work() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 RunResult RunDictumbox(const std::string& dir,
                        const std::vector<std::string>& arguments,
                        const ChildLimits& limits) {
@@ -88,6 +106,8 @@ RunResult RunDictumbox(const std::string& dir,
                nullptr) != 0))
       _exit(kNoReadOnlyMount);
     if (chdir(dir.c_str()) != 0) _exit(120);
+    if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
+    alarm(limits.seconds_allowed);
     if (limits.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),
@@ -99,12 +119,7 @@ RunResult RunDictumbox(const std::string& dir,
                       static_cast<rlim_t>(limits.open_file_limit)};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (limits.as_nobody) {
-      passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
-          setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-        _exit(121);
-    }
+    if (limits.as_nobody && !BecomeNobody()) _exit(121);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(DICTUMBOX_BINARY));
     for (const std::string& argument : arguments)
@@ -127,8 +142,8 @@ RunResult RunDictumbox(const std::string& dir,
   rusage usage = {};
   wait4(child, &status, 0, &usage);
   result.peak_memory_kib = usage.ru_maxrss;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                    : 1000 + WTERMSIG(status);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #ifndef TESTS_TEST_SUPPORT_H_
 #define TESTS_TEST_SUPPORT_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,16 @@ size_t FileSize(const std::string& path);
 struct ChildLimits {
   long file_size_limit = -1;  // bytes, with SIGXFSZ ignored
   long open_file_limit = -1;
-  bool as_nobody = false;     // drop root, where the machine has "nobody"
+  bool as_nobody = false;  // drop root, where the machine has "nobody"
   // The run's folder bound read-only onto itself in a private mount
   // namespace; a machine that allows none makes the run end with
   // kNoReadOnlyMount.
   bool read_only_folder = false;
+  // The run's folder removed once the child stands in it.
+  bool remove_folder = false;
+  // A run still going after this long is ended by SIGALRM, so that a hang
+  // fails the test rather than stalling the suite.
+  unsigned seconds_allowed = 120;
 };
 
 constexpr int kNoReadOnlyMount = 123;
@@ -64,6 +70,9 @@ void WriteBoard(const ScopedTempDir& dir, const Board& board);
 
 // True when the machine has an unprivileged "nobody" to run a case as.
 bool HaveNobody();
+// Runs work in a child as "nobody" (the test must be root); true when the
+// child could become nobody and work returned true.
+bool AsNobody(const std::function<bool()>& work);
 
 }  // namespace testing_support
 
