@@ -35,7 +35,11 @@ for place in "$memory" "$work"; do
   truetime=$(awk -F, 'NR == 3 { print $4 }' "$place/typical.csv")
   where=$([ "$place" = "$memory" ] && echo "board in memory (tmpfs)" || echo "board on disk ($(df --output=fstype "$place" | tail -1))")
   echo "typical run, $where: $(ratio "$typical" "$truetime") x /bin/true (median $(ratio "$typical" 0.000001) us against $(ratio "$truetime" 0.000001) us; target at most 1.5)"
+  if [ "$place" = "$memory" ]; then in_memory=$typical; else on_disk=$typical; fi
 done
+# Every run puts auto.asc and pointer.ndx on disk before it returns; on
+# tmpfs that costs nothing, so the ratio is what the flushes cost.
+echo "flushes: typical run on disk $(ratio "$on_disk" "$in_memory") x the same run in memory (the disk empties and flushes two files)"
 
 printf '32767\r\n' > "$work/far/pointer.start"
 # Every run starts from the same pointer; the copy is not timed.

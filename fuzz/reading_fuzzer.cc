@@ -1,11 +1,10 @@
 // Fuzzes the reading operations over arbitrary file bytes: the first byte
 // picks the operations, the rest is the file. Every read ends, and the end
 // of the file is seen the same way by every operation.
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "streams/text_stream.h"
@@ -13,15 +12,17 @@
 namespace {
 
 int file = -1;
-char name[32];
+// A file of its own in memory: a stream opens it by name like any other.
+char name[] = "/dev/shm/dictumbox-fuzz-XXXXXX";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   if (file < 0) {
-    file = memfd_create("fuzzed", 0);
-    std::snprintf(name, sizeof name, "/proc/self/fd/%d", file);
+    file = mkstemp(name);
+    if (file < 0) std::abort();
+    std::atexit([] { unlink(name); });
   }
   if (ftruncate(file, 0) != 0 ||
       pwrite(file, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           std::abort();
     }
   }
-  if (streams::ReadChar(stream) != 26 || !streams::AtEndOfFile(stream)) std::abort();
+  if (streams::ReadChar(stream) != 26 || !streams::AtEndOfFile(stream))
+    std::abort();
   streams::Close(stream);
   if (streams::PendingError != 0) std::abort();
   return 0;

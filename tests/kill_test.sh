@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Ends a run by SIGKILL, and by SIGTERM, at every system call it makes in
+# turn, and checks what the board is left with each time: pointer.ndx holds
+# the old number or the new one, never nothing; and it holds the new one
+# only when auto.asc is the whole new display file.
+# Usage: kill_test.sh PROGRAM
+set -euo pipefail
+program=$(realpath "$1")
+command -v strace >/dev/null || { echo "skipped: strace is not installed"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+quote_line() { printf 'Quote %s %0200d' "$1" 0; }
+make_board() {  # folder, pointer, whether auto.asc exists already
+  mkdir -p "$1"
+  printf 'Header of the board\r\n3\r\n' > "$1/dix.cfg"
+  { quote_line A; printf '\r\n'; quote_line A2; printf '\r\n*\r\n'; quote_line B; printf '\r\n*\r\n'; } > "$1/quotes.bbs"
+  printf '%s\r\n' "$2" > "$1/pointer.ndx"
+  if [ "$3" = yes ]; then printf 'the display file of an earlier run\r\n' > "$1/auto.asc"; fi
+}
+first_token() { tr '\000-\040' '\n' < "$1" | grep -m1 . || true; }
+
+failures=0
+cases=0
+for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes"; do
+  set -- $board
+  name=$1 old=$2 display_exists=$3
+  reference="$work/$name-reference"
+  make_board "$reference" "$old" "$display_exists"
+  (cd "$reference" && setsid -w strace -f -qq -o "$work/$name.trace" "$program" </dev/null >/dev/null)
+  new=$(first_token "$reference/pointer.ndx")
+  # Every call of the run by name, with how often it is made.
+  calls=$(grep -oE '^[0-9]+ +[a-z_0-9]+\(' "$work/$name.trace" | awk '{ sub(/\(/, "", $2); print $2 }' |
+          sort | uniq -c | awk '{ print $2 ":" $1 }')
+  for call in $calls; do
+    syscall=${call%%:*}
+    for ((k = 1; k <= ${call##*:}; k++)); do
+      for signal in SIGKILL SIGTERM; do
+        cases=$((cases + 1))
+        board_dir="$work/$name-run"
+        rm -rf "$board_dir"
+        make_board "$board_dir" "$old" "$display_exists"
+        (cd "$board_dir" && setsid -w strace -f -qq -o /dev/null -e trace="$syscall" \
+           -e inject="$syscall:signal=$signal:when=$k" "$program" </dev/null >/dev/null) 2>/dev/null || true
+        pointer=$(first_token "$board_dir/pointer.ndx")
+        where="$name, $signal at $syscall #$k"
+        if [ "$pointer" != "$old" ] && [ "$pointer" != "$new" ]; then
+          echo "FAILED: $where: pointer.ndx holds '$(od -An -c "$board_dir/pointer.ndx" | tr -s ' ')'"
+          failures=$((failures + 1))
+        elif [ "$pointer" = "$new" ] && [ "$new" != "$old" ] &&
+             ! cmp -s "$board_dir/auto.asc" "$reference/auto.asc"; then
+          echo "FAILED: $where: the pointer moved on but auto.asc is not whole"
+          failures=$((failures + 1))
+        fi
+      done
+    done
+  done
+done
+echo "$cases kills checked, $failures broke the board"
+[ "$failures" -eq 0 ]
