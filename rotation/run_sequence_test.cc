@@ -231,14 +231,16 @@ TEST(RunSequenceTest, ReadOnlyFileSystemStopsWith150AndChangesNothing) {
 }
 
 TEST(RunSequenceTest, PointerThatMayNotBeWrittenStopsAndShowsTheSameQuoteNext) {
-  if (!HaveNobody()) GTEST_SKIP() << "no unprivileged user on this machine";
+  // Root writes any file: it runs the case as "nobody" instead.
+  bool as_root = geteuid() == 0;
+  if (as_root && !HaveNobody()) GTEST_SKIP() << "root, and no unprivileged user to run as";
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   chmod(dir.File("pointer.ndx").c_str(), 0444);
   chmod(dir.File("dix.cfg").c_str(), 0444);
   chmod(dir.File("quotes.bbs").c_str(), 0444);
   ChildLimits limits;
-  limits.as_nobody = true;
+  limits.as_nobody = as_root;
   for (int run_number = 0; run_number < 2; ++run_number) {
     RunResult run = RunDictumbox(dir.path(), {}, limits);
     EXPECT_EQ(run.status, 5);
