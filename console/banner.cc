@@ -115,4 +115,3 @@ void ShowSummary() {
 }
 
 }  // namespace console
-

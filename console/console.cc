@@ -21,9 +21,19 @@ bool closing = false;
 uint8_t rendered[RenderedCapacity(streams::kBufferSize)];
 
 void Show(const uint8_t* bytes, int count) {
-  if (!has_terminal) return;
+  if (!has_terminal || !TerminalInUse()) return;
+  if (TakeTerminalResumed()) {
+    // Back from Ctrl-Z: the shell left the cursor at the start of a row and
+    // the terminal's own pen in force.
+    screen.column = 1;
+    screen.pen = -1;
+  }
+  int rows_moved = screen.rows_moved;
   int length = RenderBytes(screen, TextAttribute, bytes, count, rendered);
   SendToTerminal(rendered, length);
+  // A row at a time reaches the terminal: few writes, and never a row
+  // half shown for long.
+  if (screen.rows_moved != rows_moved) FlushTerminal();
 }
 
 // Every end of the run comes here first. Closing the stream delivers what it
@@ -45,6 +55,7 @@ void StartConsole() {
   screen = Screen{};
   screen.width = size.columns;
   screen.height = size.rows;
+  screen.glyphs = GlyphsFor(TerminalCharset());
   TextAttribute = kStartUpAttribute;
   BreakPending = 0;
   InstallBreakKeys(&BreakPending);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@ namespace console {
 namespace {
 
 using testing_support::Board;
+using testing_support::Cell;
 using testing_support::ReadFile;
 using testing_support::SameModes;
 using testing_support::ScopedTempDir;
@@ -44,10 +46,14 @@ const struct {
   const char* text;
   int colour;
 } kBannerColours[] = {
-    {4, 30, "Dictumbox version 1.1", 9}, {5, 29, "Written by ", 14},
-    {5, 40, "Penhallowick", 10},          {7, 30, "For more info, call:", 11},
-    {8, 31, "Ravenfieldhold BBS", 13},    {9, 33, "(555) 010-0437", 10},
-    {10, 32, "SysOp: ", 14},              {10, 39, "Tallowcap", 12},
+    {4, 30, "Dictumbox version 1.1", 9},
+    {5, 29, "Written by ", 14},
+    {5, 40, "Penhallowick", 10},
+    {7, 30, "For more info, call:", 11},
+    {8, 31, "Ravenfieldhold BBS", 13},
+    {9, 33, "(555) 010-0437", 10},
+    {10, 32, "SysOp: ", 14},
+    {10, 39, "Tallowcap", 12},
 };
 
 void ExpectColour(const TerminalSession& screen, int row, int column,
@@ -89,10 +95,12 @@ TEST(ConsoleTest, BannerQuoteAndSummaryOnTheClassicScreen) {
   ExpectColour(screen, 2, 1, 55, 15);  // the indent stands on black too
   for (const auto& piece : kBannerColours)
     ExpectColour(screen, piece.row, piece.column,
-                 static_cast<int>(std::string(piece.text).size()), piece.colour);
+                 static_cast<int>(std::string(piece.text).size()),
+                 piece.colour);
   EXPECT_EQ(screen.CellAt(1, 1).background, 0);
 
-  EXPECT_EQ(screen.RowText(14), "Quote starts at line #1 and goes like this...");
+  EXPECT_EQ(screen.RowText(14),
+            "Quote starts at line #1 and goes like this...");
   ExpectColour(screen, 14, 1, 22, 15);
   ExpectColour(screen, 14, 23, 1, 12);
   ExpectColour(screen, 14, 24, 22, 15);
@@ -113,9 +121,11 @@ TEST(ConsoleTest, EndOfFileNoticeAndFallbackQuote) {
   TerminalSession screen(80, 30);
   screen.Run(dir.path());
   EXPECT_EQ(screen.status(), 0);
-  EXPECT_EQ(screen.RowText(14), "Quote starts at line #-12 and goes like this...");
+  EXPECT_EQ(screen.RowText(14),
+            "Quote starts at line #-12 and goes like this...");
   ExpectColour(screen, 14, 23, 3, 12);
-  EXPECT_EQ(screen.RowText(16), "Pointer was at End-Of-File.  Now resetting to 1.");
+  EXPECT_EQ(screen.RowText(16),
+            "Pointer was at End-Of-File.  Now resetting to 1.");
   ExpectColour(screen, 16, 1, 15, 15);
   ExpectColour(screen, 16, 16, 11, 12);
   ExpectColour(screen, 16, 27, 22, 15);
@@ -131,7 +141,10 @@ TEST(ConsoleTest, QuoteBytesShowAsTheirGlyphs) {
   ScopedTempDir dir;
   Board board;
   // Tab, byte 26 (splitting the line), backspace over "b", the bell.
-  board.quotes = std::string("a\tb\x08" "c\x07\x1a" "d\r\nx\ny\r\n*\r\n");
+  board.quotes = std::string(
+      "a\tb\x08"
+      "c\x07\x1a"
+      "d\r\nx\ny\r\n*\r\n");
   WriteBoard(dir, board);
   TerminalSession screen(80, 30);
   screen.Run(dir.path());
@@ -148,7 +161,8 @@ TEST(ConsoleTest, EveryByteLeavesTheTerminalsModesAndTitleAlone) {
   Board board;
   std::string every;
   for (int byte = 0; byte < 256; ++byte)
-    if (byte != '\r' && byte != 26 && byte != '*') every += static_cast<char>(byte);
+    if (byte != '\r' && byte != 26 && byte != '*')
+      every += static_cast<char>(byte);
   board.quotes = every + "\r\n*\r\n";
   board.config = "\x1b]0;owned\x07\x1b[?1049h\r\n\x1b";
   WriteBoard(dir, board);
@@ -240,7 +254,8 @@ TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
   EXPECT_EQ(last_row.substr(last_row.size() - 2), "^C");
   EXPECT_EQ(last_row.find("^C"), last_row.size() - 2);
   EXPECT_EQ(screen.CursorColumn(), 1);
-  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n") << "stopped before the pointer moved";
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n")
+      << "stopped before the pointer moved";
   EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
 }
 
@@ -257,6 +272,164 @@ TEST(ConsoleTest, TerminationSignalEndsAtOnceWith255AndNoCtrlC) {
   EXPECT_EQ(screen.status(), 255);
   EXPECT_EQ(screen.received().find("^C"), std::string::npos);
   EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+}
+
+// A quote with every byte but the three that end its line or the quote, and
+// a header line that tries escape sequences of its own.
+Board EveryByteBoard() {
+  Board board;
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte)
+    if (byte != '\r' && byte != 26 && byte != '*')
+      every += static_cast<char>(byte);
+  board.quotes = "\x82\xab\xc9\r\n" + every + "\r\n*\r\n";  // é ½ ╔ first
+  board.config = "\x1b]0;owned\x07\x1b[?1049h\r\n\x1b";
+  return board;
+}
+
+// What the program sent holds no control but its own sequences (index,
+// CSI sequences, the G0 designation and shift in), the bell, backspace and
+// CR; and no byte above highest.
+void ExpectOnlyOwnControls(const std::string& received, unsigned highest) {
+  for (size_t at = 0; at < received.size(); ++at) {
+    auto byte = static_cast<unsigned char>(received[at]);
+    SCOPED_TRACE("byte " + std::to_string(at));
+    ASSERT_LE(byte, highest);
+    if (highest == 0xFF) {
+      ASSERT_FALSE(byte >= 0x80 && byte <= 0x9F) << "a C1 control";
+    }
+    if (byte == 0x1b) {
+      ASSERT_LT(at + 1, received.size());
+      char kind = received[at + 1];
+      if (kind == 'D') {
+        ++at;
+      } else if (kind == '(') {
+        ASSERT_EQ(received.substr(at, 3), "\x1b(B");
+        at += 2;
+      } else {
+        ASSERT_EQ(kind, '[');
+        at += 2;
+        while (at < received.size() &&
+               (isdigit(received[at]) || received[at] == ';' ||
+                received[at] == '?'))
+          ++at;
+        ASSERT_LT(at, received.size());
+        ASSERT_NE(std::string("mJHrlh").find(received[at]), std::string::npos);
+      }
+      continue;
+    }
+    if (byte < 0x20) {
+      ASSERT_NE(std::string("\x07\x08\r\x0f", 4).find(received[at]),
+                std::string::npos);
+    }
+  }
+}
+
+// Cell for cell, the same layout and colours: where one screen has a glyph
+// the other has one, and the cursor ends in the same place.
+void ExpectSameLayout(const TerminalSession& a, const TerminalSession& b) {
+  for (int row = 1; row <= a.rows(); ++row) {
+    for (int column = 1; column <= a.columns(); ++column) {
+      SCOPED_TRACE("row " + std::to_string(row) + " column " +
+                   std::to_string(column));
+      Cell x = a.CellAt(row, column), y = b.CellAt(row, column);
+      ASSERT_EQ(x.glyph == " ", y.glyph == " ")
+          << x.glyph << " against " << y.glyph;
+      ASSERT_EQ(x.foreground, y.foreground);
+      ASSERT_EQ(x.background, y.background);
+    }
+  }
+  EXPECT_EQ(a.CursorRow(), b.CursorRow());
+  EXPECT_EQ(a.CursorColumn(), b.CursorColumn());
+}
+
+TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
+  const struct {
+    const char* name;
+    const char* lang;
+    bool eight_bit;      // the terminal decodes single bytes
+    bool utf8_flag;      // the terminal says it decodes UTF-8
+    unsigned highest;    // the highest byte it may receive
+    const char* corner;  // the box's top left corner as it shows
+    const char* e_acute;
+    const char* half;
+  } kCases[] = {
+      {"C locale", "C", true, false, 0x7F, "+", "e", "%"},
+      {"POSIX locale", "POSIX", true, false, 0x7F, "+", "e", "%"},
+      {"Latin-1, not installed", "en_US.ISO-8859-1", true, false, 0xFF, "+",
+       "é", "½"},
+      {"Latin-9, not installed", "fr_FR.ISO-8859-15@euro", true, false, 0xFF,
+       "+", "é", "%"},
+      {"C locale on a UTF-8 terminal", "C", false, true, 0xFF, "┌", "é", "½"},
+  };
+  ScopedTempDir dir;
+  WriteBoard(dir, EveryByteBoard());
+  // Tall enough that nothing scrolls away.
+  TerminalSession utf8(80, 40);
+  utf8.Run(dir.path());
+  ASSERT_EQ(utf8.status(), 0);
+  EXPECT_EQ(utf8.CellAt(2, 25).glyph, "┌");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBoard(dir, EveryByteBoard());
+    TerminalSession screen(80, 40);
+    screen.SetEnvironment("LANG", c.lang);
+    if (c.eight_bit) screen.DecodeEightBit();
+    if (c.utf8_flag) screen.SetUtf8Flag();
+    screen.Run(dir.path());
+    EXPECT_EQ(screen.status(), 0);
+    if (c.eight_bit) ExpectOnlyOwnControls(screen.received(), c.highest);
+    EXPECT_FALSE(screen.title_changed());
+    EXPECT_EQ(screen.CellAt(2, 25).glyph, c.corner);
+    EXPECT_EQ(screen.RowText(4),
+              c.eight_bit
+                  ? "                        |    Dictumbox version 1.1    |"
+                  : kBanner[3]);
+    // The quote's second line: é ½ ╔.
+    EXPECT_EQ(screen.CellAt(16, 1).glyph, c.e_acute);
+    EXPECT_EQ(screen.CellAt(16, 2).glyph, c.half);
+    ExpectSameLayout(utf8, screen);
+  }
+}
+
+// A locale that is installed is asked for its set, whatever its name says.
+TEST(ConsoleTest, InstalledLatin1LocaleIsAskedForItsCharacterSet) {
+  ScopedTempDir locales;
+  std::string made = "localedef -i en_US -f ISO-8859-1 " +
+                     locales.File("sysop") + " >/dev/null 2>&1";
+  if (std::system(made.c_str()) != 0)
+    GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+  ScopedTempDir dir;
+  WriteBoard(dir, EveryByteBoard());
+  TerminalSession screen(80, 40);
+  screen.SetEnvironment("LOCPATH", locales.path());
+  screen.SetEnvironment("LANG", "sysop");  // no set in the name
+  screen.DecodeEightBit();
+  screen.Run(dir.path());
+  EXPECT_EQ(screen.status(), 0);
+  ExpectOnlyOwnControls(screen.received(), 0xFF);
+  EXPECT_EQ(screen.CellAt(16, 1).glyph, "é");
+}
+
+// What an earlier program left in the terminal changes nothing: a scroll
+// region, and the line-drawing set shifted into G0.
+TEST(ConsoleTest, StateLeftByAnEarlierProgramIsReset) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  TerminalSession clean(80, 25);
+  clean.Run(dir.path());
+  for (const char* left :
+       {"\x1b[3;20r", "\x1b(0", "\x1b[?6h\x1b[5;10r", "\x1b[4h"}) {
+    SCOPED_TRACE(left);
+    WriteBoard(dir, Board{});
+    TerminalSession screen(80, 25);
+    screen.Feed(left);
+    screen.Run(dir.path());
+    EXPECT_EQ(screen.status(), 0);
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(screen.RowText(row), clean.RowText(row));
+    ExpectSameLayout(clean, screen);
+  }
 }
 
 }  // namespace

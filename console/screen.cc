@@ -18,8 +18,14 @@ constexpr int kBackgroundBase = 40;
 
 // Index (ESC D) moves down a row in the same column and scrolls at the
 // bottom, unlike LF, which the tty may turn into CR LF.
-constexpr char kIndex[] = "\x1b" "D";
+constexpr char kIndex[] =
+    "\x1b"
+    "D";
 constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
+// What an earlier program may have left that changes where or how text
+// lands: a scroll region (the whole screen again), origin mode and insert
+// mode (off), and another character set in G0 or shifted in (ASCII, SI).
+constexpr char kKnownState[] = "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f";
 
 uint8_t* Put(uint8_t* out, const char* text) {
   size_t length = std::strlen(text);
@@ -41,9 +47,9 @@ uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
   screen.pen = attribute;
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x07;
-  int foreground_code = (foreground & kBrightBit ? kBrightForegroundBase
-                                                 : kForegroundBase) +
-                        kTerminalColour[foreground & 0x07];
+  int foreground_code =
+      (foreground & kBrightBit ? kBrightForegroundBase : kForegroundBase) +
+      kTerminalColour[foreground & 0x07];
   out = Put(out, "\x1b[0;");
   out = PutTwoDigits(out, foreground_code);
   *out++ = ';';
@@ -54,11 +60,12 @@ uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
 
 uint8_t* LineFeed(Screen& screen, uint8_t* out) {
   if (screen.row < screen.height) ++screen.row;
+  ++screen.rows_moved;
   return Put(out, kIndex);
 }
 
 uint8_t* Draw(Screen& screen, uint8_t byte, uint8_t* out) {
-  const Utf8Glyph& glyph = kGlyphs[byte];
+  const Glyph& glyph = screen.glyphs[byte];
   std::memcpy(out, glyph.bytes, glyph.length);
   out += glyph.length;
   if (++screen.column <= screen.width) return out;
@@ -103,6 +110,7 @@ int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
 
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   uint8_t* start = out;
+  out = Put(out, kKnownState);
   out = SetPen(screen, attribute, out);
   out = Put(out, kClearAndHome);
   screen.column = 1;

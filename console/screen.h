@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "console/cp437.h"
+
 namespace console {
 
 constexpr uint8_t kBell = 7;
@@ -22,6 +24,11 @@ struct Screen {
   int row = 1;
   // The attribute whose colours the terminal's pen holds; -1 for none yet.
   int pen = -1;
+  // How each byte is drawn in the terminal's character set.
+  const Glyph* glyphs = kUtf8Glyphs.data();
+  // Grows with every move to a new row, so that output can be handed to
+  // the terminal a row at a time.
+  int rows_moved = 0;
 };
 
 // The most terminal bytes that rendering count screen bytes can make.

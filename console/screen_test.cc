@@ -46,7 +46,8 @@ class ScreenTest : public ::testing::Test {
   }
   void Clear() {
     std::string out(RenderedCapacity(0), 0);
-    int length = RenderClear(model_, attribute_, reinterpret_cast<uint8_t*>(out.data()));
+    int length =
+        RenderClear(model_, attribute_, reinterpret_cast<uint8_t*>(out.data()));
     vterm_input_write(terminal_, out.data(), static_cast<size_t>(length));
   }
 
@@ -125,9 +126,9 @@ TEST_F(ScreenTest, EveryOtherByteIsItsCodePage437Glyph) {
   const struct {
     uint8_t byte;
     uint32_t glyph;
-  } kGlyphsSeen[] = {{9, 0x25CB},  {26, 0x2192}, {27, 0x2190}, {12, 0x2640},
-                     {127, 0x2302}, {0, ' '},    {255, ' '},   {179, 0x2502},
-                     {218, 0x250C}, {1, 0x263A}, {0x9B, 0x00A2}, {'A', 'A'}};
+  } kGlyphsSeen[] = {{9, 0x25CB},   {26, 0x2192}, {27, 0x2190},   {12, 0x2640},
+                     {127, 0x2302}, {0, ' '},     {255, ' '},     {179, 0x2502},
+                     {218, 0x250C}, {1, 0x263A},  {0x9B, 0x00A2}, {'A', 'A'}};
   Open(40, 5);
   Clear();
   for (const auto& c : kGlyphsSeen) {
@@ -161,7 +162,8 @@ TEST_F(ScreenTest, NoByteReachesTheTerminalAsAControl) {
 TEST_F(ScreenTest, ColoursFollowThePcPalette) {
   Open(20, 3);
   // PC number to terminal index: blue and red, cyan and brown swap.
-  const int kTerminalIndex[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  const int kTerminalIndex[16] = {0, 4,  2,  6,  1, 5,  3,  7,
+                                  8, 12, 10, 14, 9, 13, 11, 15};
   for (int attribute = 0; attribute < 128; ++attribute) {
     attribute_ = static_cast<uint8_t>(attribute);
     Feed("\rx");

@@ -1,11 +1,18 @@
-// POSIX terminal calls behind the console: /dev/tty, termios and signals.
+// POSIX terminal calls behind the console: /dev/tty, termios, the locale's
+// character set, gathered writes and signals.
 #include "console/terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "streams/run_end.h"
 
@@ -15,26 +22,122 @@ namespace {
 constexpr TerminalSize kPcScreen = {80, 25};
 // The pen goes back to the terminal's own colours for the shell prompt.
 constexpr char kDefaultPen[] = "\x1b[0m";
+// A few rows of a wide screen; a row's end hands them over sooner.
+constexpr int kGatheredCapacity = 4096;
+
+// Signals whose default would end the run with the terminal left changed;
+// each ends it at once with the break status instead (the real-time ones
+// too). The program's own faults and aborts (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep their default, so that a crash is
+// reported as one and not as a break.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT,
+};
 
 int terminal = -1;
 termios saved_modes;
+termios run_modes;
 volatile std::sig_atomic_t needs_restore = 0;
+volatile std::sig_atomic_t in_use = 0;
+volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t* break_pending = nullptr;
+uint8_t gathered[kGatheredCapacity];
+int gathered_count = 0;
 
-void OnBreakKey(int) { *break_pending = 1; }
-
-void OnTermination(int) {
-  RestoreTerminal();
-  streams::BreakStopAtOnce();
-}
-
-void Handle(int signal_number, void (*handler)(int)) {
+void Handle(int signal_number, void (*handler)(int), int flags = 0) {
   struct sigaction action = {};
   action.sa_handler = handler;
   // A signal must never make a file operation fail.
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
+}
+
+void SetBlocking(bool blocking) {
+  int flags = fcntl(terminal, F_GETFL);
+  if (flags < 0) return;
+  fcntl(terminal, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+// From a signal handler: a terminal stopped by flow control (Ctrl-S) must
+// not hold the end, so the pen is offered without waiting, and the modes
+// are set without waiting for output to drain.
+void RestoreWithoutWaiting() {
+  if (terminal < 0 || !needs_restore) return;
+  needs_restore = 0;
+  SetBlocking(false);
+  ssize_t ignored = write(terminal, kDefaultPen, sizeof kDefaultPen - 1);
+  (void)ignored;
+  tcsetattr(terminal, TCSANOW, &saved_modes);
+}
+
+void OnBreakKey(int) { *break_pending = 1; }
+
+void OnEndingSignal(int) {
+  RestoreWithoutWaiting();
+  streams::BreakStopAtOnce();
+}
+
+void OnStop(int) {
+  int saved_errno = errno;
+  RestoreWithoutWaiting();
+  // Installed with SA_RESETHAND and SA_NODEFER: this raise stops the run at
+  // once, as the key would have without the handler.
+  raise(SIGTSTP);
+  Handle(SIGTSTP, OnStop, SA_RESETHAND | SA_NODEFER);
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  if (terminal < 0 || !in_use) return;
+  int saved_errno = errno;
+  if (tcgetpgrp(terminal) == getpgrp()) {
+    SetBlocking(true);
+    if (!needs_restore) {
+      tcsetattr(terminal, TCSANOW, &run_modes);
+      needs_restore = 1;
+      resumed = 1;
+    }
+  } else {
+    // Continued with "bg": drawing now would land on the shell's screen or
+    // stop the run on the terminal.
+    in_use = 0;
+  }
+  errno = saved_errno;
+}
+
+// "UTF-8", "utf8", "ISO-8859-15", "iso885915": compared without case,
+// dashes or underscores.
+bool SameCodeset(const char* a, const char* b) {
+  for (;;) {
+    while (*a == '-' || *a == '_') ++a;
+    while (*b == '-' || *b == '_') ++b;
+    if (*a == '\0' || *a == '@' || *a == '.') return *b == '\0';
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+    if (x != *b) return false;
+    ++a;
+    ++b;
+  }
+}
+
+Charset CharsetOfCodeset(const char* codeset) {
+  if (SameCodeset(codeset, "utf8")) return Charset::kUtf8;
+  if (SameCodeset(codeset, "iso88591") || SameCodeset(codeset, "latin1"))
+    return Charset::kLatin1;
+  if (SameCodeset(codeset, "iso885915") || SameCodeset(codeset, "latin9"))
+    return Charset::kLatin9;
+  return Charset::kAscii;
+}
+
+// The locale a terminal program goes by: the first of LC_ALL, LC_CTYPE and
+// LANG that is set.
+const char* LocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
 }
 
 }  // namespace
@@ -49,12 +152,13 @@ bool OpenTerminal() {
     return false;
   }
   terminal = fd;
-  termios run_modes = saved_modes;
+  run_modes = saved_modes;
   // Typed keys and the terminal's own "^C" would move the cursor behind the
   // console's back; and a break must not throw away output not yet shown.
   run_modes.c_lflag &= static_cast<tcflag_t>(~ECHO);
   run_modes.c_lflag |= NOFLSH;
   needs_restore = 1;
+  in_use = 1;
   tcsetattr(terminal, TCSANOW, &run_modes);
   return true;
 }
@@ -67,10 +171,41 @@ TerminalSize SizeOfTerminal() {
   return {size.ws_col, size.ws_row};
 }
 
+Charset TerminalCharset() {
+  Charset charset;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    charset = CharsetOfCodeset(nl_langinfo(CODESET));
+  } else {
+    // A locale that is named but not installed still names its set.
+    const char* dot = std::strchr(LocaleName(), '.');
+    charset = dot != nullptr ? CharsetOfCodeset(dot + 1) : Charset::kAscii;
+  }
+  // Nothing else of the program may change with the locale.
+  setlocale(LC_CTYPE, "C");
+  if (terminal >= 0 && (saved_modes.c_iflag & IUTF8) != 0)
+    return Charset::kUtf8;
+  return charset;
+}
+
 void SendToTerminal(const uint8_t* bytes, int count) {
-  while (terminal >= 0 && count > 0) {
+  if (terminal < 0 || !in_use) return;
+  if (gathered_count + count > kGatheredCapacity) FlushTerminal();
+  if (count > kGatheredCapacity) count = kGatheredCapacity;
+  std::memcpy(gathered + gathered_count, bytes, static_cast<size_t>(count));
+  gathered_count += count;
+}
+
+void FlushTerminal() {
+  const uint8_t* bytes = gathered;
+  int count = gathered_count;
+  gathered_count = 0;
+  while (terminal >= 0 && in_use && count > 0) {
     ssize_t taken = write(terminal, bytes, static_cast<size_t>(count));
-    if (taken < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (taken < 0 && errno == EINTR) continue;
+    if (taken < 0 && errno == EAGAIN) {
+      SetBlocking(true);
+      continue;
+    }
     if (taken <= 0) return;  // the terminal hung up: the screen is gone
     bytes += taken;
     count -= static_cast<int>(taken);
@@ -78,26 +213,47 @@ void SendToTerminal(const uint8_t* bytes, int count) {
 }
 
 void DiscardTypedKeys() {
-  if (terminal >= 0) tcflush(terminal, TCIFLUSH);
+  if (terminal >= 0 && in_use) tcflush(terminal, TCIFLUSH);
 }
 
 void RestoreTerminal() {
   if (terminal < 0) return;
-  if (needs_restore) {
-    needs_restore = 0;
+  FlushTerminal();
+  if (!needs_restore) return;
+  needs_restore = 0;
+  // A run moved to the background still puts the modes back, and must not
+  // stop on the terminal for it.
+  sigset_t quiet, before;
+  sigemptyset(&quiet);
+  sigaddset(&quiet, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &quiet, &before);
+  if (in_use) {
     ssize_t ignored = write(terminal, kDefaultPen, sizeof kDefaultPen - 1);
     (void)ignored;
-    // Everything written is already in the terminal's queue; waiting for it
-    // to drain could hang on a terminal stopped by flow control.
-    tcsetattr(terminal, TCSANOW, &saved_modes);
   }
+  // Everything written is already in the terminal's queue; waiting for it
+  // to drain could hang on a terminal stopped by flow control.
+  tcsetattr(terminal, TCSANOW, &saved_modes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool TerminalInUse() { return terminal >= 0 && in_use; }
+
+bool TakeTerminalResumed() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
 }
 
 void InstallBreakKeys(volatile std::sig_atomic_t* pending) {
   break_pending = pending;
   Handle(SIGINT, OnBreakKey);
-  Handle(SIGTERM, OnTermination);
-  Handle(SIGHUP, OnTermination);
+  for (int signal_number : kEndingSignals)
+    Handle(signal_number, OnEndingSignal);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    Handle(signal_number, OnEndingSignal);
+  Handle(SIGTSTP, OnStop, SA_RESETHAND | SA_NODEFER);
+  Handle(SIGCONT, OnContinue);
   // A file-size limit is then a short write (status 101), not a kill, and a
   // closed standard output cannot kill the fatal stop's message.
   Handle(SIGXFSZ, SIG_IGN);

@@ -76,6 +76,35 @@ int TerminalSession::OnProperty(int property, void*, void* user) {
   return 1;
 }
 
+void TerminalSession::SetEnvironment(const std::string& name,
+                                     const std::string& value) {
+  for (auto& variable : environment_) {
+    if (variable.first == name) {
+      variable.second = value;
+      return;
+    }
+  }
+  environment_.emplace_back(name, value);
+}
+
+void TerminalSession::DecodeEightBit() { eight_bit_ = true; }
+
+void TerminalSession::SetUtf8Flag() { utf8_flag_ = true; }
+
+void TerminalSession::Feed(const std::string& bytes) {
+  vterm_input_write(terminal_, bytes.data(), bytes.size());
+}
+
+void TerminalSession::SetCommand(const std::vector<std::string>& command) {
+  command_ = command;
+}
+
+termios TerminalSession::CurrentModes() const {
+  termios modes = {};
+  tcgetattr(master_, &modes);
+  return modes;
+}
+
 void TerminalSession::Run(
     const std::string& dir, const std::string& standard_output,
     const std::function<void(const std::string&)>& on_output) {
@@ -85,6 +114,12 @@ void TerminalSession::Run(
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
     throw std::runtime_error("openpty");
+  if (utf8_flag_) {
+    termios modes;
+    tcgetattr(slave, &modes);
+    modes.c_iflag |= IUTF8;
+    tcsetattr(slave, TCSANOW, &modes);
+  }
   tcgetattr(slave, &before_);
   pid_t child = fork();
   if (child == 0) {
@@ -96,12 +131,28 @@ void TerminalSession::Run(
     dup2(slave, STDERR_FILENO);
     if (slave > STDERR_FILENO) close(slave);
     if (!standard_output.empty()) {
-      int file = open(standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int file =
+          open(standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(file, STDOUT_FILENO);
       close(file);
     }
     if (chdir(dir.c_str()) != 0) _exit(120);
-    execl(DICTUMBOX_BINARY, DICTUMBOX_BINARY, static_cast<char*>(nullptr));
+    for (const auto& variable : environment_) {
+      if (variable.second.empty()) {
+        unsetenv(variable.first.c_str());
+      } else {
+        setenv(variable.first.c_str(), variable.second.c_str(), 1);
+      }
+    }
+    if (command_.empty()) {
+      execl(DICTUMBOX_BINARY, DICTUMBOX_BINARY, static_cast<char*>(nullptr));
+    } else {
+      std::vector<char*> argv;
+      for (const std::string& word : command_)
+        argv.push_back(const_cast<char*>(word.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+    }
     _exit(122);
   }
   pid_ = child;
@@ -122,7 +173,15 @@ void TerminalSession::Run(
       ssize_t got = read(master_, chunk, sizeof chunk);
       if (got > 0) {
         received_.append(chunk, static_cast<size_t>(got));
-        vterm_input_write(terminal_, chunk, static_cast<size_t>(got));
+        std::string decoded(chunk, static_cast<size_t>(got));
+        // libvterm takes single bytes above 0x9F as ASCII again, not as
+        // Latin-1 like an 8-bit xterm: each is handed over as its UTF-8.
+        if (eight_bit_) {
+          decoded.clear();
+          for (int i = 0; i < got; ++i)
+            AppendUtf8(decoded, static_cast<unsigned char>(chunk[i]));
+        }
+        vterm_input_write(terminal_, decoded.data(), decoded.size());
         if (on_output) on_output(received_);
         continue;
       }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -33,6 +35,22 @@ class TerminalSession {
   void Run(const std::string& dir, const std::string& standard_output = "",
            const std::function<void(const std::string&)>& on_output = {});
   void SendKeys(const std::string& keys);
+
+  // Before Run. The program sees LANG=C.UTF-8 and no other locale variable
+  // unless a test sets them; a variable set to "" is removed.
+  void SetEnvironment(const std::string& name, const std::string& value);
+  // The terminal decodes single bytes as Latin-1 (0x80 to 0x9F as C1
+  // controls) instead of UTF-8.
+  void DecodeEightBit();
+  // The pseudo-terminal's own word that it decodes UTF-8.
+  void SetUtf8Flag();
+  // Bytes that an earlier program left in the terminal, fed to the emulator
+  // before the run.
+  void Feed(const std::string& bytes);
+  // Another program on the terminal in place of Dictumbox (a shell).
+  void SetCommand(const std::vector<std::string>& command);
+  // The terminal's modes now, while the session runs.
+  termios CurrentModes() const;
 
   int status() const { return status_; }
   int pid() const { return pid_; }
@@ -66,6 +84,11 @@ class TerminalSession {
   int bells_ = 0;
   bool title_changed_ = false;
   std::string received_;
+  std::vector<std::pair<std::string, std::string>> environment_ = {
+      {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}};
+  std::vector<std::string> command_;
+  bool utf8_flag_ = false;
+  bool eight_bit_ = false;
   termios before_ = {};
   termios after_ = {};
 };
