@@ -18,15 +18,18 @@ std::string MakeFile(const std::string& line) {
   std::string bytes;
   while (bytes.size() < kFileSize) bytes += line;
   bytes.resize(kFileSize);
-  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  if (write(fd, bytes.data(), bytes.size()) !=
+      static_cast<ssize_t>(bytes.size()))
+    std::abort();
   close(fd);
   return name;
 }
 
 void ReportPerByte(benchmark::State& state) {
-  state.counters["ns_per_byte"] = benchmark::Counter(
-      static_cast<double>(kFileSize) * 1e-9,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_byte"] =
+      benchmark::Counter(static_cast<double>(kFileSize) * 1e-9,
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
 }
 
 template <typename Pass>

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -259,19 +261,38 @@ TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
   EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
 }
 
-TEST(ConsoleTest, TerminationSignalEndsAtOnceWith255AndNoCtrlC) {
-  ScopedTempDir dir;
-  WriteLongQuoteBoard(dir);
-  TerminalSession screen(80, 25);
-  bool sent = false;
-  screen.Run(dir.path(), "", [&](const std::string& received) {
-    if (sent || received.find("line 5") == std::string::npos) return;
-    kill(screen.pid(), SIGTERM);
-    sent = true;
-  });
-  EXPECT_EQ(screen.status(), 255);
-  EXPECT_EQ(screen.received().find("^C"), std::string::npos);
-  EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+// Every signal that would end the run ends it at once with 255 and the
+// terminal restored, also while output waits on a terminal that Ctrl-S
+// (XOFF) has stopped.
+TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
+  const struct {
+    int signal_number;
+    bool flow_stopped;
+  } kCases[] = {
+      {SIGTERM, false}, {SIGHUP, false}, {SIGQUIT, false}, {SIGUSR1, false},
+      {SIGALRM, false}, {SIGTERM, true}, {SIGQUIT, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                 (c.flow_stopped ? ", after Ctrl-S" : ""));
+    ScopedTempDir dir;
+    WriteLongQuoteBoard(dir);
+    TerminalSession screen(80, 25);
+    bool sent = false;
+    screen.Run(dir.path(), "", [&](const std::string& received) {
+      if (sent || received.find("line 5") == std::string::npos) return;
+      if (c.flow_stopped) {
+        screen.SendKeys("\x13");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      kill(screen.pid(), c.signal_number);
+      sent = true;
+    });
+    EXPECT_EQ(screen.status(), 255);
+    EXPECT_EQ(screen.received().find("^C"), std::string::npos);
+    EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+  }
 }
 
 // A quote with every byte but the three that end its line or the quote, and
@@ -430,6 +451,113 @@ TEST(ConsoleTest, StateLeftByAnEarlierProgramIsReset) {
       EXPECT_EQ(screen.RowText(row), clean.RowText(row));
     ExpectSameLayout(clean, screen);
   }
+}
+
+// The last pen the program set before the text at `place` in what the
+// terminal received.
+std::string LastPenBefore(const std::string& received, size_t place) {
+  size_t pen = received.rfind("\x1b[0", place);
+  if (pen == std::string::npos) return "";
+  return received.substr(pen, received.find('m', pen) - pen + 1);
+}
+
+// Ctrl-\ and Ctrl-Z at a shell with job control, as a SysOp has it. dash
+// puts back no modes of its own, so what the run leaves is what the shell
+// and the next command get.
+TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
+  const struct {
+    const char* name;
+    const char* key;
+    const char* then;  // after the shell reports the stop
+    int status;
+    bool draws_summary;
+  } kCases[] = {
+      {"Ctrl-\\", "\x1c", "", 255, false},
+      {"Ctrl-Z, then fg", "\x1a", "fg\n", 0, true},
+      {"Ctrl-Z, then bg", "\x1a", "bg\nwait %1\n", 0, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteLongQuoteBoard(dir);
+    TerminalSession screen(80, 25);
+    screen.SetCommand({"dash", "-i"});
+    screen.SetEnvironment("PS1", "$ ");
+    screen.SetEnvironment("ENV", "");
+    int step = 0;
+    size_t key_sent_at = 0;
+    bool modes_while_stopped = false;
+    screen.Run(dir.path(), "", [&](const std::string& received) {
+      if (step == 0 && received.find("$ ") != std::string::npos) {
+        screen.SendKeys(std::string(DICTUMBOX_BINARY) + "\n");
+        step = 1;
+      } else if (step == 1 && received.find("line 5") != std::string::npos) {
+        // Not reading for a moment lets the run block on the terminal in
+        // the middle of the quote.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        key_sent_at = received.size();
+        screen.SendKeys(c.key);
+        step = *c.then != '\0' ? 2 : 3;
+      } else if (step == 2 &&
+                 received.find("Stopped", key_sent_at) != std::string::npos) {
+        modes_while_stopped =
+            SameModes(screen.CurrentModes(), screen.modes_before());
+        screen.SendKeys(c.then);
+        step = 3;
+      } else if (step == 3 && received.rfind("$ ") > key_sent_at &&
+                 received.find("status=") == std::string::npos) {
+        screen.SendKeys("echo status=$?; exit\n");
+        step = 4;
+      }
+    });
+    const std::string& received = screen.received();
+    EXPECT_NE(received.find("status=" + std::to_string(c.status)),
+              std::string::npos);
+    EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+    if (*c.then != '\0') {
+      EXPECT_TRUE(modes_while_stopped)
+          << "the shell gets its own modes while the run is stopped";
+      size_t stopped = received.find("Stopped", key_sent_at);
+      ASSERT_NE(stopped, std::string::npos);
+      EXPECT_EQ(LastPenBefore(received, stopped), "\x1b[0m");
+    }
+    EXPECT_EQ(received.rfind("\x1b[0m") > received.rfind("\x1b[0;"), true)
+        << "the pen is the terminal's own at the end";
+    EXPECT_EQ(received.find("Thanks for using") != std::string::npos,
+              c.draws_summary);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+              c.status == 0 ? "20002\r\n" : "1\r\n");
+  }
+}
+
+// A quote is handed to the terminal a row at a time, not a glyph at a time.
+TEST(ConsoleTest, TerminalWritesAreCountedInRowsNotGlyphs) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  Board board;
+  board.quotes = std::string(10000, 'q') + "\r\n*\r\n";  // 125 rows of 80
+  WriteBoard(dir, board);
+  TerminalSession screen(80, 25);
+  std::string trace = dir.File("trace");
+  screen.SetCommand({"strace", "-qq", "-e", "trace=openat,write", "-o", trace,
+                     DICTUMBOX_BINARY});
+  screen.Run(dir.path());
+  EXPECT_EQ(screen.status(), 0);
+  // The terminal's handle, then the writes to it alone (not auto.asc's).
+  std::string calls = ReadFile(trace);
+  std::smatch opened;
+  ASSERT_TRUE(
+      std::regex_search(calls, opened, std::regex("\"/dev/tty\".*= (\\d+)")));
+  std::string to_terminal = "write(" + opened[1].str() + ",";
+  size_t writes = 0;
+  for (size_t at = calls.find(to_terminal); at != std::string::npos;
+       at = calls.find(to_terminal, at + 1))
+    ++writes;
+  // 13 banner rows, 2 of the notice, 125 of the quote and 6 of the summary.
+  EXPECT_GT(writes, 0u);
+  EXPECT_LE(writes, 13u + 2 + 125 + 6 + 4);
+  EXPECT_EQ(screen.RowText(screen.CursorRow() - 8), std::string(80, 'q'));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,6 +23,10 @@ namespace {
 constexpr TerminalSize kPcScreen = {80, 25};
 // The pen goes back to the terminal's own colours for the shell prompt.
 constexpr char kDefaultPen[] = "\x1b[0m";
+// How long a signal handler waits for the terminal to take the pen: long
+// enough for a reader to drain it, short enough for a stopped terminal.
+constexpr int kPenWaitMilliseconds = 50;
+constexpr int kPenTries = 4;
 // A few rows of a wide screen; a row's end hands them over sooner.
 constexpr int kGatheredCapacity = 4096;
 
@@ -61,27 +66,35 @@ void SetBlocking(bool blocking) {
 }
 
 // From a signal handler: a terminal stopped by flow control (Ctrl-S) must
-// not hold the end, so the pen is offered without waiting, and the modes
-// are set without waiting for output to drain.
-void RestoreWithoutWaiting() {
+// not hold the end or the stop for long, so the pen waits a moment at most
+// for room, and the modes are set without waiting for output to drain.
+void RestoreWaitingBriefly() {
   if (terminal < 0 || !needs_restore) return;
   needs_restore = 0;
   SetBlocking(false);
-  ssize_t ignored = write(terminal, kDefaultPen, sizeof kDefaultPen - 1);
-  (void)ignored;
+  const char* pen = kDefaultPen;
+  size_t left = sizeof kDefaultPen - 1;
+  for (int tries = 0; left > 0 && tries < kPenTries; ++tries) {
+    pollfd room = {terminal, POLLOUT, 0};
+    if (poll(&room, 1, kPenWaitMilliseconds) <= 0) continue;
+    ssize_t taken = write(terminal, pen, left);
+    if (taken <= 0) continue;
+    pen += taken;
+    left -= static_cast<size_t>(taken);
+  }
   tcsetattr(terminal, TCSANOW, &saved_modes);
 }
 
 void OnBreakKey(int) { *break_pending = 1; }
 
 void OnEndingSignal(int) {
-  RestoreWithoutWaiting();
+  RestoreWaitingBriefly();
   streams::BreakStopAtOnce();
 }
 
 void OnStop(int) {
   int saved_errno = errno;
-  RestoreWithoutWaiting();
+  RestoreWaitingBriefly();
   // Installed with SA_RESETHAND and SA_NODEFER: this raise stops the run at
   // once, as the key would have without the handler.
   raise(SIGTSTP);

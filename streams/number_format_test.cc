@@ -65,15 +65,23 @@ const PointerCase kPointerFiles[] = {
     {"$FFFFFFFF", -1},
     {"$100000000", std::nullopt},
     {"$000000000001", 1},
-    {"\x1a" "7", 0},
-    {"7\x1a" "9", 7},
+    {"\x1a"
+     "7",
+     0},
+    {"7\x1a"
+     "9",
+     7},
     {std::string(32, '0') + "7", 0},
     {std::string(31, '0') + "7", 7},
     {std::string(31, '0') + "1x", 1},
     {"1" + std::string(40, '0'), std::nullopt},
     {"8\r\n9\r\n", 8},
-    {"\x80" "5", std::nullopt},
-    {"\x01\x1f" "9", 9},
+    {"\x80"
+     "5",
+     std::nullopt},
+    {"\x01\x1f"
+     "9",
+     9},
 };
 
 TEST(PointerFileTest, ReadsEveryShapeOfPointerFile) {
@@ -102,7 +110,9 @@ TEST(PointerFileTest, ReadsEveryShapeOfPointerFile) {
 
 TEST(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
   ScopedTempDir dir;
-  WriteFile(dir.File("p"), "  42\x1a" "x");
+  WriteFile(dir.File("p"),
+            "  42\x1a"
+            "x");
   PendingError = kNoFailure;
   TextStream stream;
   Bind(stream, dir.File("p").c_str());
@@ -118,8 +128,8 @@ TEST(PointerFileTest, WritesDecimalAndLineEndThatReadBackTheSame) {
     int16_t line_number;
     const char* bytes;
   } kWritten[] = {
-      {1, "1\r\n"}, {12, "12\r\n"}, {0, "0\r\n"}, {-32768, "-32768\r\n"},
-      {32767, "32767\r\n"}, {-1, "-1\r\n"},
+      {1, "1\r\n"},           {12, "12\r\n"},       {0, "0\r\n"},
+      {-32768, "-32768\r\n"}, {32767, "32767\r\n"}, {-1, "-1\r\n"},
   };
   ScopedTempDir dir;
   for (const auto& c : kWritten) {
@@ -143,7 +153,9 @@ TEST(NumberFormatTest, DecimalFormOfTheExtremes) {
   const struct {
     int32_t value;
     const char* text;
-  } kForms[] = {{0, "0"}, {-5, "-5"}, {INT32_MAX, "2147483647"},
+  } kForms[] = {{0, "0"},
+                {-5, "-5"},
+                {INT32_MAX, "2147483647"},
                 {INT32_MIN, "-2147483648"}};
   for (const auto& c : kForms) {
     int length = FormatDecimal(c.value, form);

@@ -21,9 +21,12 @@ struct NumberedFile {
 // Numbers stay with their files from release to release, so that a SysOp's
 // report names the file whatever has been added since.
 constexpr NumberedFile kCheckingFiles[] = {
-    {"rotation/run_sequence.cc", 0x0001}, {"rotation/display_file.cc", 0x0002},
-    {"rotation/quote_copy.cc", 0x0003},   {"rotation/pointer_advance.cc", 0x0004},
-    {"console/banner.cc", 0x0005},        {"console/console.cc", 0x0006},
+    {"rotation/run_sequence.cc", 0x0001},
+    {"rotation/display_file.cc", 0x0002},
+    {"rotation/quote_copy.cc", 0x0003},
+    {"rotation/pointer_advance.cc", 0x0004},
+    {"console/banner.cc", 0x0005},
+    {"console/console.cc", 0x0006},
 };
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";

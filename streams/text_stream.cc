@@ -2,6 +2,8 @@
 // buffering and the pending failure code.
 #include "streams/text_stream.h"
 
+#include <cstring>
+
 #include "streams/failure_codes.h"
 #include "streams/number_format.h"
 #include "streams/posix_file.h"
@@ -237,11 +239,24 @@ bool AtPhysicalEnd(TextStream& stream) {
 
 void SkipLine(TextStream& stream) {
   if (!ReadyToRead(stream)) return;
+  // A buffer at a time: the far end of a long quote file is reached at the
+  // speed of reading it.
   while (Fill(stream)) {
-    uint8_t next = stream.buffer[stream.position];
-    if (next == kEndOfFileMark) break;
-    ++stream.position;
-    if (next == kCarriageReturn) {
+    const uint8_t* from = stream.buffer + stream.position;
+    size_t left = static_cast<size_t>(stream.end - stream.position);
+    auto* line_end =
+        static_cast<const uint8_t*>(std::memchr(from, kCarriageReturn, left));
+    size_t before_end =
+        line_end != nullptr ? static_cast<size_t>(line_end - from) : left;
+    auto* mark = static_cast<const uint8_t*>(
+        std::memchr(from, kEndOfFileMark, before_end));
+    if (mark != nullptr) {
+      stream.position += static_cast<int>(mark - from);
+      break;
+    }
+    stream.position += static_cast<int>(before_end);
+    if (line_end != nullptr) {
+      ++stream.position;
       if (Fill(stream) && stream.buffer[stream.position] == kLineFeed)
         ++stream.position;
       break;

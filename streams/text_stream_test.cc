@@ -78,7 +78,9 @@ TEST_F(TextStreamTest, ReadCharDeliversEveryByteThenTheMarkForever) {
 }
 
 TEST_F(TextStreamTest, EndOfFileMarkInsideAFile) {
-  TextStream& stream = ReaderOver("A\x1a" "B\r\n");
+  TextStream& stream = ReaderOver(
+      "A\x1a"
+      "B\r\n");
   EXPECT_EQ(ReadChar(stream), 'A');
   EXPECT_TRUE(AtEndOfFile(stream));
   EXPECT_TRUE(AtEndOfLine(stream));
@@ -148,7 +150,8 @@ TEST_F(TextStreamTest, FileStreamPassesOnWholeBlocksAndTheRestAtClose) {
     EndStatement(stream);
     EXPECT_EQ(ReadFile(dir_.File("out")).size(), c.on_disk_while_open);
     Close(stream);
-    EXPECT_EQ(ReadFile(dir_.File("out")).size(), static_cast<size_t>(c.written));
+    EXPECT_EQ(ReadFile(dir_.File("out")).size(),
+              static_cast<size_t>(c.written));
   }
 }
 
@@ -172,8 +175,7 @@ TEST_F(TextStreamTest, WidthsPadWithSpacesInFront) {
   WriteNumber(stream, INT32_MIN);
   WriteLineEnd(stream);
   Close(stream);
-  EXPECT_EQ(ReadFile(dir_.File("out")),
-            "  abcd  xyzxyz-50   7-2147483648\r\n");
+  EXPECT_EQ(ReadFile(dir_.File("out")), "  abcd  xyzxyz-50   7-2147483648\r\n");
 }
 
 TEST_F(TextStreamTest, ReopeningAnOpenStreamClosesItFirst) {
@@ -205,9 +207,12 @@ TEST_F(TextStreamTest, MisuseRecordsItsCode) {
       {"open unbound", [](TextStream& s) { OpenForReading(s); }, kNotBound},
       {"create unbound", [](TextStream& s) { CreateForWriting(s); }, kNotBound},
       {"close unbound", [](TextStream& s) { Close(s); }, kNotOpen},
-      {"read unopened", [](TextStream& s) { EXPECT_EQ(ReadChar(s), 26); }, kNotOpenForReading},
-      {"test unopened", [](TextStream& s) { EXPECT_FALSE(AtEndOfFile(s)); }, kNotOpenForReading},
-      {"write unopened", [](TextStream& s) { WriteText(s, "x"); }, kNotOpenForWriting},
+      {"read unopened", [](TextStream& s) { EXPECT_EQ(ReadChar(s), 26); },
+       kNotOpenForReading},
+      {"test unopened", [](TextStream& s) { EXPECT_FALSE(AtEndOfFile(s)); },
+       kNotOpenForReading},
+      {"write unopened", [](TextStream& s) { WriteText(s, "x"); },
+       kNotOpenForWriting},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +253,8 @@ TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
   const Case kCases[] = {
       {"missing file", dir_.File("absent"), false, kFileNotFound},
       {"missing folder", dir_.File("nowhere/absent"), false, kPathNotFound},
-      {"missing folder, writing", dir_.File("nowhere/absent"), true, kPathNotFound},
+      {"missing folder, writing", dir_.File("nowhere/absent"), true,
+       kPathNotFound},
       {"a file used as a folder", dir_.File("in/x"), false, kPathNotFound},
       {"folder read", dir_.File("folder"), false, kAccessDenied},
       {"folder written", dir_.File("folder"), true, kAccessDenied},
@@ -306,7 +312,8 @@ TEST_F(TextStreamTest, ShortWriteOfAFileStreamIs101AndKeepsWhatWasTaken) {
   setrlimit(RLIMIT_FSIZE, &tight);
   for (int i = 0; i < 200; ++i) WriteChar(stream, 'x');  // first block taken
   WriteChar(stream, 'y');
-  for (int i = 0; i < 60 && PendingError == kNoFailure; ++i) WriteChar(stream, 'z');
+  for (int i = 0; i < 60 && PendingError == kNoFailure; ++i)
+    WriteChar(stream, 'z');
   uint16_t code = PendingError;
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
