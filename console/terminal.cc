@@ -185,6 +185,9 @@ TerminalSize SizeOfTerminal() {
 }
 
 Charset TerminalCharset() {
+  // With no terminal nothing is drawn, and the locale is not worth loading.
+  if (terminal < 0) return Charset::kUtf8;
+  if ((saved_modes.c_iflag & IUTF8) != 0) return Charset::kUtf8;
   Charset charset;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     charset = CharsetOfCodeset(nl_langinfo(CODESET));
