@@ -20,6 +20,11 @@ constexpr int16_t kIndent = 24;
 
 static_assert(sizeof kBoardTelephone - 1 == 14);
 
+constexpr char kVersionRow[] = "Dictumbox version " DICTUMBOX_VERSION;
+constexpr char kThanksName[] = "Dictumbox v" DICTUMBOX_VERSION;
+// The box is 31 columns wide: a version of another length needs new spaces.
+static_assert(sizeof kVersionRow - 1 == 21);
+
 void Indent() {
   TextAttribute = kWhite;
   streams::WriteText(ScreenOutput, "", kIndent);
@@ -30,7 +35,6 @@ void Indent() {
 // A box row that is one piece: a corner or edge, 29 fill bytes, another.
 void WholeRow(uint8_t left, uint8_t fill, uint8_t right) {
   Indent();
-  TextAttribute = kWhite;
   streams::WriteChar(ScreenOutput, left);
   for (int i = 0; i < kBoxInside; ++i) streams::WriteChar(ScreenOutput, fill);
   streams::WriteChar(ScreenOutput, right);
@@ -62,7 +66,7 @@ void ShowBanner() {
 
   Indent();
   Edge("    ");
-  ShowPiece(kLightBlue, "Dictumbox version 1.1");
+  ShowPiece(kLightBlue, kVersionRow);
   EdgeAfter("    ");
 
   Indent();
@@ -108,7 +112,7 @@ void ShowSummary() {
   ShowPiece(kYellow, "Pointer.Ndx");
   ShowLastPiece(kWhite, " has been updated.");
   ShowPiece(kLightGreen, "Thanks for using ");
-  ShowPiece(kLightBlue, "Dictumbox v1.1");
+  ShowPiece(kLightBlue, kThanksName);
   ShowLastPiece(kLightGreen, "!");
   ShowLineEnd();
   TextAttribute = kLightGrey;

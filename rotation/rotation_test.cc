@@ -197,7 +197,6 @@ TEST(RotationTest, HugeQuoteFileWithoutSeparatorEndsInFlatMemory) {
   Board board;
   board.quotes = std::string(kQuoteBytes, 'q');
   WriteBoard(huge_dir, board);
-  board.quotes.clear();
   RunResult small = RunDictumbox(small_dir.path());
   RunResult huge = RunDictumbox(huge_dir.path());
   EXPECT_EQ(huge.status, 0);

@@ -2,7 +2,7 @@
 # Builds Dictumbox with its tests and runs them all through CTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake g++ ninja-build pkg-config libgtest-dev libvterm-dev strace
+bash "$root/scripts/setup.sh" cmake g++ ninja-build pkg-config libgtest-dev libvterm-dev strace mandoc systemd
 
 cd "$root"
 cmake --preset default

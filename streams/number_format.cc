@@ -1,6 +1,8 @@
 // Number tokens of the pointer file and the decimal form of written numbers.
 #include "streams/number_format.h"
 
+#include <charconv>
+
 namespace streams {
 namespace {
 
@@ -53,20 +55,8 @@ bool ConvertNumberToken(const uint8_t* token, int count, int32_t* value) {
 }
 
 int FormatDecimal(int32_t value, uint8_t* form) {
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  int length = 0;
-  if (value < 0) {
-    form[length++] = '-';
-    magnitude = 0u - magnitude;
-  }
-  uint8_t reversed[kLongestDecimalForm];
-  int digits = 0;
-  do {
-    reversed[digits++] = static_cast<uint8_t>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (digits > 0) form[length++] = reversed[--digits];
-  return length;
+  char* text = reinterpret_cast<char*>(form);
+  return static_cast<int>(std::to_chars(text, text + kLongestDecimalForm, value).ptr - text);
 }
 
 }  // namespace streams

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "streams/text_stream.h"
@@ -29,8 +30,6 @@ constexpr NumberedFile kCheckingFiles[] = {
     {"console/console.cc", 0x0006},
 };
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 void CloseScreen() {
   if (screen_closer != nullptr) screen_closer();
 }
@@ -40,12 +39,6 @@ bool EndsWith(const char* text, const char* tail) {
   size_t tail_length = std::strlen(tail);
   return text_length >= tail_length &&
          std::strcmp(text + text_length - tail_length, tail) == 0;
-}
-
-char* PutHex(char* at, uint16_t value) {
-  for (int shift = 12; shift >= 0; shift -= 4)
-    *at++ = kHexDigits[(value >> shift) & 0xF];
-  return at;
 }
 
 void WriteAll(const char* bytes, size_t count) {
@@ -74,17 +67,13 @@ void EndNormally() {
   _exit(0);
 }
 
-void FatalStop(uint16_t code, CheckSite place) {
+void FatalStop(uint16_t code, CheckSite site) {
   CloseScreen();
   PassOnAllFileStreams();
-  char message[] = "Runtime error 000 at 0000:0000.\r\n";
-  char* at = message + std::strlen("Runtime error ");
-  at[0] = static_cast<char>('0' + code / 100 % 10);
-  at[1] = static_cast<char>('0' + code / 10 % 10);
-  at[2] = static_cast<char>('0' + code % 10);
-  at = PutHex(message + std::strlen("Runtime error 000 at "), place.file);
-  PutHex(at + 1, place.line);
-  WriteAll(message, std::strlen(message));
+  char message[sizeof "Runtime error 000 at 0000:0000.\r\n"];
+  int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
+                             code % 1000u, site.file, site.line);
+  WriteAll(message, static_cast<size_t>(length));
   _exit(code);
 }
 

@@ -9,8 +9,8 @@ namespace streams {
 
 constexpr int kBreakStatus = 255;
 
-// The screen is closed before any end. The console hooks itself in here at
-// start-up; closing it may turn the end into a break stop.
+// Every end but the at-once one closes the screen first. The console hooks
+// itself in here at start-up; closing it may turn the end into a break stop.
 using ScreenCloser = void (*)();
 void SetScreenCloser(ScreenCloser closer);
 

@@ -13,7 +13,6 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kEndOfFileMark = 26;
 constexpr uint8_t kSpace = 32;
-constexpr uint8_t kMinusSign = 45;
 
 enum class StreamState : uint8_t { kUnbound, kClosed, kReading, kWriting };
 enum class StreamKind : uint8_t { kFile, kDevice };

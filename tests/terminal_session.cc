@@ -206,12 +206,10 @@ Cell TerminalSession::CellAt(int row, int column) const {
   VTermPos position = {row - 1, column - 1};
   vterm_screen_get_cell(screen_, position, &cell);
   Cell result;
-  if (cell.chars[0] == 0) {
-    result.glyph = " ";
-  } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-      AppendUtf8(result.glyph, cell.chars[i]);
-  }
+  // A cell never written holds no character: it shows as a blank.
+  if (cell.chars[0] == 0) result.glyph.push_back(' ');
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+    AppendUtf8(result.glyph, cell.chars[i]);
   result.foreground = PcColour(cell.fg, true);
   result.background = PcColour(cell.bg, false);
   return result;

@@ -60,7 +60,7 @@ RunResult RunDictumbox(const std::string& dir,
                        const std::vector<std::string>& arguments = {},
                        const ChildLimits& limits = {});
 
-// The four files of a board, written as given; an empty optional is absent.
+// The four files of a board, written as given.
 struct Board {
   std::string config = "Header\r\n3\r\n";
   std::string quotes = "A1\r\nA2\r\n*\r\nB1\r\n*\r\n";
