@@ -15,7 +15,8 @@ size_t CheckedSequence(const uint8_t* out, size_t at, size_t length) {
   if (out[at + 1] != '[') std::abort();
   size_t p = at + 2;
   while (p < length && ((out[p] >= '0' && out[p] <= '9') || out[p] == ';')) ++p;
-  if (p >= length || (out[p] != 'm' && out[p] != 'J' && out[p] != 'H')) std::abort();
+  if (p >= length || (out[p] != 'm' && out[p] != 'J' && out[p] != 'H'))
+    std::abort();
   return p + 1;
 }
 
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      ? console::RenderClear(screen, attribute, out)
                      : console::RenderBytes(screen, attribute, data + at,
                                             static_cast<int>(count), out);
-    if (length > console::RenderedCapacity(static_cast<int>(count))) std::abort();
+    if (length > console::RenderedCapacity(static_cast<int>(count)))
+      std::abort();
     for (size_t i = 0; i < static_cast<size_t>(length);) {
       uint8_t byte = out[i];
       if (byte == 0x1b) {

@@ -38,11 +38,15 @@ TEST(DisplayFileTest, HeaderLineAndPrefixCodeForEveryShapeOfConfiguration) {
       {"one line without an end", "Head", "Head", '\x1a'},
       {"empty file", "", "", '\x1a'},
       {"empty line 1", "\r\n7\r\n", "", '7'},
-      {"mark ends line 1", "He\x1a" "ad\r\n3\r\n", "He", '\x1a'},
+      {"mark ends line 1",
+       "He\x1a"
+       "ad\r\n3\r\n",
+       "He", '\x1a'},
       {"LF line ends only", "Head\n3\n", "Head\n3\n", '\x1a'},
       {"raw bytes pass", std::string("\0\t\x1b[31m\xff\n", 10) + "\r\n\x01",
        std::string("\0\t\x1b[31m\xff\n", 10), '\x01'},
-      {"200-byte header", std::string(200, 'h') + "\r\n9", std::string(200, 'h'), '9'},
+      {"200-byte header", std::string(200, 'h') + "\r\n9",
+       std::string(200, 'h'), '9'},
   };
   for (const auto& c : kConfigs) {
     SCOPED_TRACE(c.name);
@@ -50,8 +54,8 @@ TEST(DisplayFileTest, HeaderLineAndPrefixCodeForEveryShapeOfConfiguration) {
     board.config = c.config;
     board.quotes = "q1\r\nq2\r\n*\r\n";
     std::string prefix = std::string("^") + c.prefix;
-    EXPECT_EQ(DisplayFor(board),
-              c.header + "\r\n  \r\n" + prefix + "q1\r\n" + prefix + "q2\r\n  \r\n");
+    EXPECT_EQ(DisplayFor(board), c.header + "\r\n  \r\n" + prefix + "q1\r\n" +
+                                     prefix + "q2\r\n  \r\n");
   }
 }
 
@@ -75,8 +79,9 @@ TEST(DisplayFileTest, LengthIsTheHeaderPlusTheFixedLinesPlusTheQuote) {
     board.config = header + "\r\n!\r\n";
     board.quotes = c.quotes;
     board.pointer = c.pointer;
-    size_t expected = c.quotes.empty() ? header.size() + 48
-                                       : header.size() + 10 + 4 * c.lines + c.copied;
+    size_t expected = c.quotes.empty()
+                          ? header.size() + 48
+                          : header.size() + 10 + 4 * c.lines + c.copied;
     EXPECT_EQ(DisplayFor(board).size(), expected);
   }
 }
@@ -86,8 +91,9 @@ TEST(DisplayFileTest, EndOfFileBranchHasTheFallbackQuoteWithoutPrefix) {
   board.config = "Fourteen bytes\r\n3\r\n";
   board.quotes = "";
   std::string display = DisplayFor(board);
-  EXPECT_EQ(display,
-            "Fourteen bytes\r\n  \r\nThe SysOp always has the last laugh!\r\n  \r\n");
+  EXPECT_EQ(
+      display,
+      "Fourteen bytes\r\n  \r\nThe SysOp always has the last laugh!\r\n  \r\n");
   EXPECT_EQ(display.size(), 62u);
 }
 

@@ -72,10 +72,12 @@ bool PointerValue(const std::string& bytes, int64_t* value) {
   const std::string digits = hex ? "0123456789abcdef" : "0123456789";
   uint64_t magnitude = 0;
   for (; i < token.size(); ++i) {
-    size_t digit = digits.find(static_cast<char>(std::tolower(static_cast<unsigned char>(token[i]))));
+    size_t digit = digits.find(
+        static_cast<char>(std::tolower(static_cast<unsigned char>(token[i]))));
     if (digit == std::string::npos) return false;
     magnitude = magnitude * (hex ? 16 : 10) + digit;
-    if (hex ? magnitude > 0xFFFFFFFFull : magnitude > 2147483647ull) return false;
+    if (hex ? magnitude > 0xFFFFFFFFull : magnitude > 2147483647ull)
+      return false;
   }
   uint32_t bits = static_cast<uint32_t>(magnitude);
   if (negative) bits = 0u - bits;
@@ -96,7 +98,8 @@ Outcome Model(const Board& board) {
   char prefix = prefix_at < config.size() ? config[prefix_at] : kMark;
 
   int64_t value;
-  if (!PointerValue(board.pointer, &value)) return {106, display, board.pointer};
+  if (!PointerValue(board.pointer, &value))
+    return {106, display, board.pointer};
   int16_t line_number = static_cast<int16_t>(value);
 
   const std::string& q = board.quotes;
@@ -129,7 +132,8 @@ Outcome Model(const Board& board) {
 }
 
 std::string RandomBytes(std::mt19937& random, size_t most, bool quote_like) {
-  static const char kLikely[] = {'a', 'b', '*', '*', '\r', '\r', '\n', kMark, ' ', '\t'};
+  static const char kLikely[] = {'a',  'b',  '*',   '*', '\r',
+                                 '\r', '\n', kMark, ' ', '\t'};
   std::uniform_int_distribution<size_t> length(0, most);
   std::uniform_int_distribution<int> choice(0, 9);
   std::uniform_int_distribution<int> any(0, 255);
@@ -151,9 +155,21 @@ std::string RandomBytes(std::mt19937& random, size_t most, bool quote_like) {
 }
 
 std::string RandomPointer(std::mt19937& random) {
-  static const char* kShapes[] = {"",       "  \r\n",  "+",      "$",      "-0",
-                                  "32767",  "-32768",  "$FFFF",  "1e3",    "9x",
-                                  "\x1a" "5", "2147483648", "$7fffffff", "-$10"};
+  static const char* kShapes[] = {"",
+                                  "  \r\n",
+                                  "+",
+                                  "$",
+                                  "-0",
+                                  "32767",
+                                  "-32768",
+                                  "$FFFF",
+                                  "1e3",
+                                  "9x",
+                                  "\x1a"
+                                  "5",
+                                  "2147483648",
+                                  "$7fffffff",
+                                  "-$10"};
   std::uniform_int_distribution<int> kind(0, 3);
   std::uniform_int_distribution<int> small(-3, 40);
   switch (kind(random)) {

@@ -71,11 +71,10 @@ TEST(RotationTest, LastSeparatorAtTheVeryEndGoesStraightBack) {
 }
 
 TEST(RotationTest, PointerOfZeroFallsIntoStepAfterAnEmptyQuote) {
-  ExpectRotation("A1\r\nA2\r\n*\r\nB1\r\n*\r\n",
-                 {{"", "^3A1\r\n^3A2\r\n", "3"},
-                  {"", "", "4"},
-                  {"", "^3B1\r\n", "6"}},
-                 "0");
+  ExpectRotation(
+      "A1\r\nA2\r\n*\r\nB1\r\n*\r\n",
+      {{"", "^3A1\r\n^3A2\r\n", "3"}, {"", "", "4"}, {"", "^3B1\r\n", "6"}},
+      "0");
 }
 
 TEST(RotationTest, ShapesOfQuoteFile) {
@@ -105,14 +104,22 @@ TEST(RotationTest, ShapesOfQuoteFile) {
        "1", "^3A1\r\n^3\r\n*\r\n", "4"},
       {"empty line before a longer separator", "A1\r\n\r\n*--\r\nB1\r\n*\r\n",
        "1", "^3A1\r\n^3\r\n*--\r\n^3B1\r\n", "5"},
-      {"a mark inside a line splits it", "A\x1a" "B\r\n*\r\n", "1",
-       "^3A\r\n^3\x1a" "B\r\n", "4"},
-      {"pointer on the second half of a split line", "A\x1a" "B\r\n*\r\n", "2",
-       kFallback, "1"},
+      {"a mark inside a line splits it",
+       "A\x1a"
+       "B\r\n*\r\n",
+       "1",
+       "^3A\r\n^3\x1a"
+       "B\r\n",
+       "4"},
+      {"pointer on the second half of a split line",
+       "A\x1a"
+       "B\r\n*\r\n",
+       "2", kFallback, "1"},
       {"separator's rest is never read", "A1\r\n*A2\x1a\r\nB\r\n*\r\n", "1",
        "^3A1\r\n", "3"},
-      {"control bytes and high bytes pass", "\x01\x7f\x9b\xff\t\x1b[2J\r\n*\r\n",
-       "1", "^3\x01\x7f\x9b\xff\t\x1b[2J\r\n", "3"},
+      {"control bytes and high bytes pass",
+       "\x01\x7f\x9b\xff\t\x1b[2J\r\n*\r\n", "1",
+       "^3\x01\x7f\x9b\xff\t\x1b[2J\r\n", "3"},
       {"CR alone ends a line", "A1\rA2\r*\r", "1", "^3A1\r\n^3A2\r\n", "4"},
   };
   for (const auto& c : kShapes) {
@@ -153,8 +160,9 @@ TEST(RotationTest, LineNumberWrapsInSixteenBits) {
     std::string quote_lines;
     std::string pointer_written;
   } kCases[] = {
-      {"separator on line 32767", "32766", filler.substr(0, 32765 * 3) + "Q\r\n*\r\nZ\r\n*\r\n",
-       "^3Q\r\n", "-32768"},
+      {"separator on line 32767", "32766",
+       filler.substr(0, 32765 * 3) + "Q\r\n*\r\nZ\r\n*\r\n", "^3Q\r\n",
+       "-32768"},
       {"pointer -32768 skips 32767 lines", "-32768", filler + "x\r\nQ\r\n*\r\n",
        "^3Q\r\n", "-32766"},
       {"32768 reads as -32768", "32768", filler + "x\r\nQ\r\n*\r\n", "^3Q\r\n",

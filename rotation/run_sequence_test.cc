@@ -233,7 +233,8 @@ TEST(RunSequenceTest, ReadOnlyFileSystemStopsWith150AndChangesNothing) {
 TEST(RunSequenceTest, PointerThatMayNotBeWrittenStopsAndShowsTheSameQuoteNext) {
   // Root writes any file: it runs the case as "nobody" instead.
   bool as_root = geteuid() == 0;
-  if (as_root && !HaveNobody()) GTEST_SKIP() << "root, and no unprivileged user to run as";
+  if (as_root && !HaveNobody())
+    GTEST_SKIP() << "root, and no unprivileged user to run as";
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   chmod(dir.File("pointer.ndx").c_str(), 0444);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named on the command line that this machine
-# lacks: as root directly, otherwise through sudo; where neither can, prints
-# the one line that would, and fails.
+# lacks: as root directly, otherwise through sudo where sudo works; where
+# neither can, prints exactly what to run as root, and fails.
 set -euo pipefail
 
 missing=()
@@ -12,17 +12,28 @@ for package in "$@"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-if [ "$(id -u)" -eq 0 ]; then
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
-elif command -v sudo >/dev/null 2>&1 && { [ -t 0 ] || sudo -n true 2>/dev/null; }; then
-  # At a terminal sudo may ask for the password; without one it must not.
-  sudo apt-get update -q
-  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-else
-  echo "Dictumbox needs these packages. Install them, then run this again:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+install_line="apt-get update && apt-get install -y ${missing[*]}"
+as_root() {
+  echo "Installing: ${missing[*]}"
+  "$@" apt-get update -q &&
+    "$@" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+explain() {
+  echo "Dictumbox needs these Debian packages: ${missing[*]}" >&2
+  echo "$1 Run this as root, then run this command again:" >&2
+  echo "  $install_line" >&2
   exit 1
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  as_root
+elif ! command -v sudo >/dev/null 2>&1; then
+  explain "There is no sudo here."
+elif sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; then
+  # At a terminal sudo may ask for the password once; without one it must
+  # not ask at all.
+  as_root sudo || explain "Installing through sudo failed."
+else
+  explain "sudo may not install packages for $(id -un)."
 fi

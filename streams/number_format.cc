@@ -56,7 +56,8 @@ bool ConvertNumberToken(const uint8_t* token, int count, int32_t* value) {
 
 int FormatDecimal(int32_t value, uint8_t* form) {
   char* text = reinterpret_cast<char*>(form);
-  return static_cast<int>(std::to_chars(text, text + kLongestDecimalForm, value).ptr - text);
+  return static_cast<int>(
+      std::to_chars(text, text + kLongestDecimalForm, value).ptr - text);
 }
 
 }  // namespace streams

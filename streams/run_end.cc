@@ -71,7 +71,8 @@ void FatalStop(uint16_t code, CheckSite site) {
   CloseScreen();
   PassOnAllFileStreams();
   char message[sizeof "Runtime error 000 at 0000:0000.\r\n"];
-  int length = std::snprintf(message, sizeof message, "Runtime error %03u at %04X:%04X.\r\n",
+  int length = std::snprintf(message, sizeof message,
+                             "Runtime error %03u at %04X:%04X.\r\n",
                              code % 1000u, site.file, site.line);
   WriteAll(message, static_cast<size_t>(length));
   _exit(code);
