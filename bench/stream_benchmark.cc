@@ -25,11 +25,10 @@ std::string MakeFile(const std::string& line) {
   return name;
 }
 
+// Google Benchmark prints the rate as bytes per second.
 void ReportPerByte(benchmark::State& state) {
-  state.counters["ns_per_byte"] =
-      benchmark::Counter(static_cast<double>(kFileSize) * 1e-9,
-                         benchmark::Counter::kIsIterationInvariantRate |
-                             benchmark::Counter::kInvert);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kFileSize));
 }
 
 template <typename Pass>

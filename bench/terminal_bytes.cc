@@ -2,61 +2,39 @@
 // shown on a pseudo-terminal: the same run with a one-byte quote is taken
 // away, so the banner, notices and summary do not count. Then the time the
 // whole run takes on that terminal, against cat of the same text on one.
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/terminal_session.h"
+#include "tests/test_support.h"
+
 namespace {
 
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::Board;
+using testing_support::ScopedTempDir;
+using testing_support::TerminalSession;
 
-void WriteBoard(const std::string& dir, const std::string& quote) {
-  Write(dir + "/quotes.bbs", quote + "\r\n*\r\n");
-  Write(dir + "/pointer.ndx", "1\r\n");
-  Write(dir + "/dix.cfg", "Header\r\n3\r\n");
-}
+constexpr int kRounds = 31;
 
-// Everything a program sends to an 80 by 25 terminal, read as it comes.
-size_t ReceivedFrom(const std::string& dir, const char* program,
-                    const char* argument) {
-  winsize size = {};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    execl(program, program, argument, static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  size_t received = 0;
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = read(master, chunk, sizeof chunk);
-    if (got <= 0) break;  // EIO once the program has closed the terminal
-    received += static_cast<size_t>(got);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return received;
-}
-
-size_t ReceivedFor(const std::string& dir, const std::string& quote) {
-  WriteBoard(dir, quote);
-  return ReceivedFrom(dir, DICTUMBOX_BINARY, nullptr);
+// Everything a run sends to an 80 by 25 terminal for this quote, and how
+// long the run took to show it.
+size_t ReceivedFor(const ScopedTempDir& dir, const std::string& quote,
+                   double* seconds,
+                   const std::vector<std::string>& command = {}) {
+  Board board;
+  board.quotes = quote + "\r\n*\r\n";
+  testing_support::WriteBoard(dir, board);
+  TerminalSession screen(80, 25);
+  if (!command.empty()) screen.SetCommand(command);
+  auto start = std::chrono::steady_clock::now();
+  screen.Run(dir.path());
+  *seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  return screen.received().size();
 }
 
 double Median(std::vector<double> values) {
@@ -64,53 +42,45 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Median seconds of a run of the program, and of cat, taken in turns.
-double RatioToCat(const std::string& dir, const std::string& quote) {
-  std::string text;
-  for (char byte : quote)
-    text += byte == '\xC4' ? std::string("\u2500") : std::string(1, byte);
-  Write(dir + "/text", text + "\r\n");
-  std::vector<double> program_seconds, cat_seconds;
-  for (int round = 0; round < 31; ++round) {
-    WriteBoard(dir, quote);
-    auto start = std::chrono::steady_clock::now();
-    ReceivedFrom(dir, DICTUMBOX_BINARY, nullptr);
-    auto middle = std::chrono::steady_clock::now();
-    ReceivedFrom(dir, "/bin/cat", "text");
-    auto end = std::chrono::steady_clock::now();
-    program_seconds.push_back(
-        std::chrono::duration<double>(middle - start).count());
-    cat_seconds.push_back(std::chrono::duration<double>(end - middle).count());
-  }
-  return Median(program_seconds) / Median(cat_seconds);
-}
-
 }  // namespace
 
 int main() {
-  char dir[] = "/tmp/dictumbox-bytes-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return 1;
+  ScopedTempDir dir;
   // 10,000 glyph bytes: 125 lines of 80 with box characters among the
   // letters, so that wrapping, line ends and three-byte glyphs all count.
-  std::string quote;
+  std::string quote, text;
   for (int line = 0; line < 125; ++line) {
-    if (line > 0) quote += "\r\n";
-    for (int column = 0; column < 80; ++column)
-      quote += column % 10 == 0 ? '\xC4'
-                                : static_cast<char>('a' + (line + column) % 26);
+    if (line > 0) {
+      quote += "\r\n";
+      text += "\r\n";
+    }
+    for (int column = 0; column < 80; ++column) {
+      bool box = column % 10 == 0;
+      quote += box ? '\xC4' : static_cast<char>('a' + (line + column) % 26);
+      text += box ? std::string("\u2500") : std::string(1, quote.back());
+    }
   }
+  testing_support::WriteFile(dir.File("text"), text + "\r\n");
   size_t glyphs = 125 * 80;
-  size_t with_quote = ReceivedFor(dir, quote);
-  size_t with_one = ReceivedFor(dir, "x");
-  double against_cat = RatioToCat(dir, quote);
-  std::string cleanup = std::string("rm -rf ") + dir;
-  if (std::system(cleanup.c_str()) != 0) return 1;
+  double ignored;
+  size_t with_quote = ReceivedFor(dir, quote, &ignored);
+  size_t with_one = ReceivedFor(dir, "x", &ignored);
+  // The program and cat in turns, so that both meet the same machine.
+  std::vector<double> program_seconds, cat_seconds;
+  for (int round = 0; round < kRounds; ++round) {
+    double seconds;
+    ReceivedFor(dir, quote, &seconds);
+    program_seconds.push_back(seconds);
+    ReceivedFor(dir, quote, &seconds, {"/bin/cat", "text"});
+    cat_seconds.push_back(seconds);
+  }
   double per_glyph = static_cast<double>(with_quote - with_one) /
                      static_cast<double>(glyphs - 1);
   std::printf("terminal bytes per glyph: %.3f (target at most 4)\n", per_glyph);
   std::printf(
       "terminal time: a whole run showing the quote %.2f x cat of its text "
-      "(target at most 2)\n",
-      against_cat);
+      "(target at most "
+      "2)\n",
+      Median(program_seconds) / Median(cat_seconds));
   return per_glyph <= 4.0 ? 0 : 1;
 }

@@ -168,7 +168,9 @@ void TerminalSession::Run(
       throw std::runtime_error("the program did not end");
     }
     pollfd ready = {master_, POLLIN, 0};
-    int polled = poll(&ready, 1, 50);
+    // Once the program has ended, all it wrote is waiting: nothing more to
+    // wait for.
+    int polled = poll(&ready, 1, ended ? 0 : 50);
     if (polled > 0 && (ready.revents & POLLIN)) {
       ssize_t got = read(master_, chunk, sizeof chunk);
       if (got > 0) {
