@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -234,18 +235,26 @@ void WriteLongQuoteBoard(const ScopedTempDir& dir) {
   WriteBoard(dir, board);
 }
 
-TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
-  ScopedTempDir dir;
+// Runs the long quote and interrupts it once, when its fifth line is in.
+void RunInterrupted(TerminalSession& screen, const ScopedTempDir& dir,
+                    const std::function<void()>& interrupt) {
   WriteLongQuoteBoard(dir);
-  TerminalSession screen(80, 25);
   bool sent = false;
   screen.Run(dir.path(), "", [&](const std::string& received) {
     if (sent || received.find("line 5") == std::string::npos) return;
+    interrupt();
+    sent = true;
+  });
+}
+
+TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
+  ScopedTempDir dir;
+  TerminalSession screen(80, 25);
+  RunInterrupted(screen, dir, [&] {
     // Not reading for a moment lets the program block on the terminal in
     // the middle of the quote.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     screen.SendKeys("\x03");
-    sent = true;
   });
   EXPECT_EQ(screen.status(), 255);
   EXPECT_EQ(screen.received().find("Runtime error"), std::string::npos);
@@ -276,17 +285,13 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
                  (c.flow_stopped ? ", after Ctrl-S" : ""));
     ScopedTempDir dir;
-    WriteLongQuoteBoard(dir);
     TerminalSession screen(80, 25);
-    bool sent = false;
-    screen.Run(dir.path(), "", [&](const std::string& received) {
-      if (sent || received.find("line 5") == std::string::npos) return;
+    RunInterrupted(screen, dir, [&] {
       if (c.flow_stopped) {
         screen.SendKeys("\x13");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       kill(screen.pid(), c.signal_number);
-      sent = true;
     });
     EXPECT_EQ(screen.status(), 255);
     EXPECT_EQ(screen.received().find("^C"), std::string::npos);

@@ -209,7 +209,7 @@ TEST(RunSequenceTest, TooFewHandlesStopsWith004) {
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   ChildLimits limits;
-  limits.open_file_limit = 5;  // standard streams, the terminal and two files
+  limits.open_file_limit = 5;  // standard streams, the board lock, auto.asc
   RunResult run = RunDictumbox(dir.path(), {}, limits);
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
