@@ -204,11 +204,15 @@ Charset TerminalCharset() {
 }
 
 void SendToTerminal(const uint8_t* bytes, int count) {
-  if (terminal < 0 || !in_use) return;
-  if (gathered_count + count > kGatheredCapacity) FlushTerminal();
-  if (count > kGatheredCapacity) count = kGatheredCapacity;
-  std::memcpy(gathered + gathered_count, bytes, static_cast<size_t>(count));
-  gathered_count += count;
+  while (terminal >= 0 && in_use && count > 0) {
+    if (gathered_count == kGatheredCapacity) FlushTerminal();
+    int room = kGatheredCapacity - gathered_count;
+    int taken = count < room ? count : room;
+    std::memcpy(gathered + gathered_count, bytes, static_cast<size_t>(taken));
+    gathered_count += taken;
+    bytes += taken;
+    count -= taken;
+  }
 }
 
 void FlushTerminal() {

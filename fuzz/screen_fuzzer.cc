@@ -1,6 +1,7 @@
-// Fuzzes the console renderer over arbitrary byte runs: the cursor stays in
-// the window, and the terminal receives no control or escape sequence but
-// the renderer's own.
+// Fuzzes the console renderer over arbitrary byte runs in every character
+// set: the cursor stays in the window, the terminal receives no control or
+// escape sequence but the renderer's own, and a terminal that is not UTF-8
+// no byte it would take as a C1 control (nor, in ASCII, any above 127).
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,13 +13,29 @@ namespace {
 size_t CheckedSequence(const uint8_t* out, size_t at, size_t length) {
   if (at + 1 >= length) std::abort();
   if (out[at + 1] == 'D') return at + 2;
+  if (out[at + 1] == '(') {
+    if (at + 2 >= length || out[at + 2] != 'B') std::abort();
+    return at + 3;
+  }
   if (out[at + 1] != '[') std::abort();
   size_t p = at + 2;
+  if (p < length && out[p] == '?') ++p;
   while (p < length && ((out[p] >= '0' && out[p] <= '9') || out[p] == ';')) ++p;
-  if (p >= length || (out[p] != 'm' && out[p] != 'J' && out[p] != 'H'))
-    std::abort();
-  return p + 1;
+  if (p >= length) std::abort();
+  switch (out[p]) {
+    case 'm':
+    case 'J':
+    case 'H':
+    case 'r':
+    case 'l':
+      return p + 1;
+    default:
+      std::abort();
+  }
 }
+
+// The known state at a clear shifts G0 back in.
+constexpr uint8_t kShiftIn = 0x0F;
 
 }  // namespace
 
@@ -28,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen.width = data[0] % 140 + 1;
   screen.height = data[1] % 60 + 1;
   uint8_t attribute = data[2];
+  auto charset = static_cast<console::Charset>((data[1] >> 6) % 4);
+  screen.glyphs = console::GlyphsFor(charset);
   static uint8_t out[console::RenderedCapacity(4096)];
   size_t at = 3;
   while (at < size) {
@@ -44,7 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i = CheckedSequence(out, i, static_cast<size_t>(length));
         continue;
       }
-      if (byte < 0x20 && byte != '\r' && byte != 7 && byte != 8) std::abort();
+      if (byte < 0x20 && byte != '\r' && byte != 7 && byte != 8 &&
+          byte != kShiftIn)
+        std::abort();
+      if (charset != console::Charset::kUtf8 && byte >= 0x80 && byte <= 0x9F)
+        std::abort();
+      if (charset == console::Charset::kAscii && byte > 0x7F) std::abort();
       ++i;
     }
     if (screen.column < 1 || screen.column > screen.width || screen.row < 1 ||
