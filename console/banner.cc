@@ -5,6 +5,9 @@
 #include "streams/text_stream.h"
 
 namespace console {
+
+// The number that names this file in a fatal stop's message.
+constexpr streams::CheckFile kThisFile{0x0005};
 namespace {
 
 using streams::CheckIo;
@@ -29,7 +32,7 @@ void Indent() {
   TextAttribute = kWhite;
   streams::WriteText(ScreenOutput, "", kIndent);
   streams::EndStatement(ScreenOutput);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 // A box row that is one piece: a corner or edge, 29 fill bytes, another.
@@ -45,7 +48,7 @@ void Edge(const char* spaces) {
   streams::WriteChar(ScreenOutput, kVertical);
   streams::WriteText(ScreenOutput, spaces);
   streams::EndStatement(ScreenOutput);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 void EdgeAfter(const char* spaces) {

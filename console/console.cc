@@ -7,6 +7,9 @@
 
 namespace console {
 
+// The number that names this file in a fatal stop's message.
+constexpr streams::CheckFile kThisFile{0x0006};
+
 uint8_t TextAttribute = kStartUpAttribute;
 streams::TextStream ScreenOutput;
 volatile std::sig_atomic_t BreakPending = 0;
@@ -78,19 +81,19 @@ void ShowPiece(uint8_t colour, const char* text) {
   TextAttribute = colour;
   streams::WriteText(ScreenOutput, text);
   streams::EndStatement(ScreenOutput);
-  streams::CheckIo();
+  streams::CheckIo(kThisFile);
 }
 
 void ShowLastPiece(uint8_t colour, const char* text) {
   TextAttribute = colour;
   streams::WriteText(ScreenOutput, text);
   streams::WriteLineEnd(ScreenOutput);
-  streams::CheckIo();
+  streams::CheckIo(kThisFile);
 }
 
 void ShowLineEnd() {
   streams::WriteLineEnd(ScreenOutput);
-  streams::CheckIo();
+  streams::CheckIo(kThisFile);
 }
 
 void ActOnBreak() {

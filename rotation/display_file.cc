@@ -3,6 +3,9 @@
 
 namespace rotation {
 
+// The number that names this file in a fatal stop's message.
+constexpr streams::CheckFile kThisFile{0x0002};
+
 using streams::CheckIo;
 
 void WriteHeader() {
@@ -10,30 +13,30 @@ void WriteHeader() {
   streams::TextStream& display = Files.DisplayFile;
   // Created first, so that a stop later in the run leaves no stale quote.
   streams::CreateForWriting(display);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::OpenForReading(config);
-  CheckIo();
+  CheckIo(kThisFile);
   for (;;) {
     bool line_ended = streams::AtEndOfLine(config);
-    CheckIo();
+    CheckIo(kThisFile);
     if (line_ended) break;
     Run.CurrentChar = streams::ReadChar(config);
     streams::EndStatement(config);
-    CheckIo();
+    CheckIo(kThisFile);
     streams::WriteChar(display, Run.CurrentChar);
     streams::EndStatement(display);
-    CheckIo();
+    CheckIo(kThisFile);
   }
   streams::WriteLineEnd(display);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::WriteText(display, kSpacerLine);
   streams::WriteLineEnd(display);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::SkipLine(config);
-  CheckIo();
+  CheckIo(kThisFile);
   Run.PrefixCode = streams::ReadChar(config);
   streams::SkipLine(config);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 }  // namespace rotation

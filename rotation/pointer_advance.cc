@@ -4,6 +4,9 @@
 
 namespace rotation {
 
+// The number that names this file in a fatal stop's message.
+constexpr streams::CheckFile kThisFile{0x0004};
+
 using streams::CheckIo;
 
 void ShowFallbackQuote() {
@@ -17,24 +20,24 @@ void ShowFallbackQuote() {
   console::ShowLastPiece(console::kLightMagenta, kFallbackQuote);
   streams::WriteText(Files.DisplayFile, kFallbackQuote);
   streams::WriteLineEnd(Files.DisplayFile);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::WriteText(Files.DisplayFile, kSpacerLine);
   streams::WriteLineEnd(Files.DisplayFile);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 void AdvancePointer() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
-  CheckIo();
+  CheckIo(kThisFile);
   Run.LineNumber =
       at_end ? int16_t{1} : static_cast<int16_t>(Run.LineNumber + 1);
   // The old number stays in the file until the close writes the new one
   // over it, after the display file is whole on disk.
   streams::ReplaceInPlace(Files.PointerFile);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::WriteNumber(Files.PointerFile, Run.LineNumber);
   streams::WriteLineEnd(Files.PointerFile);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 }  // namespace rotation

@@ -5,6 +5,9 @@
 
 namespace rotation {
 
+// The number that names this file in a fatal stop's message.
+constexpr streams::CheckFile kThisFile{0x0003};
+
 using console::ScreenOutput;
 using streams::CheckIo;
 
@@ -20,7 +23,7 @@ void ShowStartNotice() {
   console::TextAttribute = console::kLightRed;
   streams::WriteNumber(ScreenOutput, Run.LineNumber, 1);
   streams::EndStatement(ScreenOutput);
-  CheckIo();
+  CheckIo(kThisFile);
   console::ShowLastPiece(console::kWhite, " and goes like this...");
   // Left in force: the quote's lines appear in it.
   console::TextAttribute = console::kLightMagenta;
@@ -30,16 +33,16 @@ void ShowStartNotice() {
 void ReadCurrentChar() {
   Run.CurrentChar = streams::ReadChar(Files.QuoteFile);
   streams::EndStatement(Files.QuoteFile);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 void CopyCurrentChar() {
   streams::WriteChar(ScreenOutput, Run.CurrentChar);
   streams::EndStatement(ScreenOutput);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
   streams::EndStatement(Files.DisplayFile);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 void CopyQuoteLine() {
@@ -47,25 +50,25 @@ void CopyQuoteLine() {
   streams::WriteChar(Files.DisplayFile, kCaret);
   streams::WriteChar(Files.DisplayFile, Run.PrefixCode);
   streams::EndStatement(Files.DisplayFile);
-  CheckIo();
+  CheckIo(kThisFile);
   for (;;) {
     bool line_ended = streams::AtEndOfLine(quotes);
-    CheckIo();
+    CheckIo(kThisFile);
     if (line_ended) break;
     CopyCurrentChar();
     ReadCurrentChar();
   }
   CopyCurrentChar();
   streams::WriteLineEnd(ScreenOutput);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::WriteLineEnd(Files.DisplayFile);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::SkipLine(quotes);
-  CheckIo();
+  CheckIo(kThisFile);
   Run.LineNumber = static_cast<int16_t>(Run.LineNumber + 1);
   if (Run.CurrentChar == kAsterisk) return;
   quote_file_ran_out = streams::AtPhysicalEnd(quotes);
-  CheckIo();
+  CheckIo(kThisFile);
   if (!quote_file_ran_out) ReadCurrentChar();
 }
 
@@ -73,22 +76,22 @@ void CopyQuoteLine() {
 
 void LocateQuote() {
   streams::OpenForReading(Files.PointerFile);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::OpenForReading(Files.QuoteFile);
-  CheckIo();
+  CheckIo(kThisFile);
   int32_t pointer = streams::ReadNumber(Files.PointerFile);
   streams::SkipLine(Files.PointerFile);
-  CheckIo();
+  CheckIo(kThisFile);
   Run.LineNumber = static_cast<int16_t>(pointer);
   ShowStartNotice();
   bool empty = streams::AtEndOfFile(Files.QuoteFile);
-  CheckIo();
+  CheckIo(kThisFile);
   if (empty) Run.LineNumber = 1;
   int16_t skip_count = static_cast<int16_t>(Run.LineNumber - 1);
   for (int16_t skipped = 0; skipped < skip_count; ++skipped) {
     streams::ReadChar(Files.QuoteFile);
     streams::SkipLine(Files.QuoteFile);
-    CheckIo();
+    CheckIo(kThisFile);
   }
 }
 
@@ -98,7 +101,7 @@ void CopyQuote() {
   while (Run.CurrentChar != kAsterisk && !quote_file_ran_out) CopyQuoteLine();
   streams::WriteText(Files.DisplayFile, kSpacerLine);
   streams::WriteLineEnd(Files.DisplayFile);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 }  // namespace rotation

@@ -6,6 +6,9 @@
 
 namespace rotation {
 
+// The number that names this file in a fatal stop's message.
+constexpr streams::CheckFile kThisFile{0x0001};
+
 RunFiles Files;
 RunState Run;
 
@@ -21,7 +24,7 @@ constexpr int kLongestLockWaitMilliseconds = 10000;
 void LockBoard() {
   for (int waited = 0;; waited += kLockPollMilliseconds) {
     bool taken = streams::TryLockFolder(waited >= kLongestLockWaitMilliseconds);
-    CheckIo();
+    CheckIo(kThisFile);
     if (taken) return;
     streams::WaitBriefly(kLockPollMilliseconds);
     console::ActOnBreak();
@@ -37,7 +40,7 @@ void BindFiles() {
 
 bool QuoteFileAtEnd() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
-  CheckIo();
+  CheckIo(kThisFile);
   return at_end;
 }
 
@@ -46,13 +49,13 @@ bool QuoteFileAtEnd() {
 // shows the quote the new pointer has passed.
 void CloseFiles() {
   streams::Close(Files.DisplayFile);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::Close(Files.PointerFile);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::Close(Files.ConfigFile);
-  CheckIo();
+  CheckIo(kThisFile);
   streams::Close(Files.QuoteFile);
-  CheckIo();
+  CheckIo(kThisFile);
 }
 
 }  // namespace

@@ -15,8 +15,15 @@ using ScreenCloser = void (*)();
 void SetScreenCloser(ScreenCloser closer);
 
 [[noreturn]] void EndNormally();
-// The "XXXX:YYYY" place of a check: the source file's number (see the
-// README), then the line, both in upper-case hexadecimal.
+// The number of a source file that checks statements, declared in that
+// file itself; numbers stay with their files from release to release, so
+// that a SysOp's report names the file whatever has been added since (the
+// README lists them).
+struct CheckFile {
+  uint16_t number;
+};
+// The "XXXX:YYYY" place of a check: the file's number, then the line, both
+// in upper-case hexadecimal.
 struct CheckSite {
   uint16_t file;
   uint16_t line;
@@ -25,8 +32,6 @@ struct CheckSite {
 [[noreturn]] void BreakStop();
 // For a termination signal: async-signal-safe, closes nothing.
 [[noreturn]] void BreakStopAtOnce();
-
-CheckSite CheckSiteOf(const char* file, int line);
 
 }  // namespace streams
 

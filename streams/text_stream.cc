@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "streams/failure_codes.h"
+#include "streams/host_files.h"
 #include "streams/number_format.h"
-#include "streams/posix_file.h"
 #include "streams/run_end.h"
 
 namespace streams {
@@ -322,9 +322,9 @@ void EndStatement(TextStream& stream) {
     PassOn(stream);
 }
 
-void CheckIo(const char* file, int line) {
+void CheckIo(CheckFile file, int line) {
   if (PendingError != kNoFailure)
-    FatalStop(PendingError, CheckSiteOf(file, line));
+    FatalStop(PendingError, {file.number, static_cast<uint16_t>(line)});
 }
 
 void PassOnAllFileStreams() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "streams/run_end.h"
+
 namespace streams {
 
 constexpr int kBufferSize = 128;
@@ -66,9 +68,9 @@ void WriteLineEnd(TextStream& stream);
 void EndStatement(TextStream& stream);
 
 // Follows every statement: a pending failure ends the run through the fatal
-// stop, reported with the place of the check that found it (filled in by
-// the compiler where CheckIo is called).
-void CheckIo(const char* file = __builtin_FILE(), int line = __builtin_LINE());
+// stop, reported with the place of the check that found it: the calling
+// file's own number and the line (filled in by the compiler).
+void CheckIo(CheckFile file, int line = __builtin_LINE());
 
 // Passes on what every open file stream still holds, whatever is pending:
 // used by the early ends of a run, so that nothing written is lost. A file

@@ -1,6 +1,6 @@
 // The host's file calls, reduced to what a text stream asks of them.
-#ifndef STREAMS_POSIX_FILE_H_
-#define STREAMS_POSIX_FILE_H_
+#ifndef STREAMS_HOST_FILES_H_
+#define STREAMS_HOST_FILES_H_
 
 #include <cstdint>
 
@@ -24,6 +24,10 @@ enum class Access : uint8_t {
 // takes writes as a device does.
 uint16_t OpenByName(const char* name, Access access, int* handle,
                     bool* is_device);
+// The one loop that writes until every byte is taken, going on after a
+// signal cuts a write short; *taken tells how many were, also on a failure.
+// A handle that takes nothing more fails with 101.
+uint16_t WriteAll(int handle, const uint8_t* bytes, int count, int* taken);
 // Delivers 0 bytes at the physical end.
 uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered);
 // Hands over all the bytes; a file that takes fewer fails with 101.
@@ -47,4 +51,4 @@ void Pause(int milliseconds);
 
 }  // namespace streams
 
-#endif  // STREAMS_POSIX_FILE_H_
+#endif  // STREAMS_HOST_FILES_H_

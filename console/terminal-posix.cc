@@ -1,7 +1,5 @@
 // POSIX terminal calls behind the console: /dev/tty, termios, the locale's
 // character set, gathered writes and signals.
-#include "console/terminal.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -15,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/terminal.h"
+#include "streams/host_files.h"
 #include "streams/run_end.h"
 
 namespace console {
@@ -216,20 +216,12 @@ void SendToTerminal(const uint8_t* bytes, int count) {
 }
 
 void FlushTerminal() {
-  const uint8_t* bytes = gathered;
   int count = gathered_count;
   gathered_count = 0;
-  while (terminal >= 0 && in_use && count > 0) {
-    ssize_t taken = write(terminal, bytes, static_cast<size_t>(count));
-    if (taken < 0 && errno == EINTR) continue;
-    if (taken < 0 && errno == EAGAIN) {
-      SetBlocking(true);
-      continue;
-    }
-    if (taken <= 0) return;  // the terminal hung up: the screen is gone
-    bytes += taken;
-    count -= static_cast<int>(taken);
-  }
+  if (terminal < 0 || !in_use || count == 0) return;
+  int taken = 0;
+  // A terminal that hung up takes nothing more: the screen is gone.
+  if (streams::WriteAll(terminal, gathered, count, &taken) != 0) in_use = 0;
 }
 
 void DiscardTypedKeys() {

@@ -1,8 +1,6 @@
 // POSIX files behind the text streams: opening by name without following
 // others' links, block reads and writes, putting files on disk, the folder
 // lock, and the mapping of errno onto the stream failure codes.
-#include "streams/posix_file.h"
-
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +15,7 @@
 #include <cstring>
 
 #include "streams/failure_codes.h"
+#include "streams/host_files.h"
 
 namespace streams {
 namespace {
@@ -270,18 +269,22 @@ uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered) {
   return kNoFailure;
 }
 
-uint16_t WriteBlockToFile(int handle, const uint8_t* bytes, int count) {
-  // A write that a signal cuts short goes on with the rest; only a file
-  // that takes nothing more, or an error, makes the write fall short.
-  while (count > 0) {
-    ssize_t taken = write(handle, bytes, static_cast<size_t>(count));
-    if (taken < 0 && errno == EINTR) continue;
-    if (taken < 0) return CodeForErrno(errno, Direction::kWriting);
-    if (taken == 0) return kDiskFull;
-    bytes += taken;
-    count -= static_cast<int>(taken);
+uint16_t WriteAll(int handle, const uint8_t* bytes, int count, int* taken) {
+  *taken = 0;
+  while (*taken < count) {
+    ssize_t now =
+        write(handle, bytes + *taken, static_cast<size_t>(count - *taken));
+    if (now < 0 && errno == EINTR) continue;
+    if (now < 0) return CodeForErrno(errno, Direction::kWriting);
+    if (now == 0) return kDiskFull;
+    *taken += static_cast<int>(now);
   }
   return kNoFailure;
+}
+
+uint16_t WriteBlockToFile(int handle, const uint8_t* bytes, int count) {
+  int taken = 0;
+  return WriteAll(handle, bytes, count, &taken);
 }
 
 uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count) {

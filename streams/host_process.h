@@ -1,0 +1,16 @@
+// The process's own ends on the host: its standard output and its exit.
+#ifndef STREAMS_HOST_PROCESS_H_
+#define STREAMS_HOST_PROCESS_H_
+
+#include <cstddef>
+
+namespace streams {
+
+// Every byte, or as many as a closed or failing standard output takes.
+void WriteToStandardOutput(const char* bytes, size_t count);
+// Ends the process at once with the status; safe in a signal handler.
+[[noreturn]] void EndProcess(int status);
+
+}  // namespace streams
+
+#endif  // STREAMS_HOST_PROCESS_H_
