@@ -52,8 +52,8 @@ dd=$(awk -F, 'NR == 3 { print $4 }' "$work/far.csv")
 echo "far end (pointer 32767 of 32768 lines, $(wc -c < "$work/far/quotes.bbs") bytes): $(ratio "$far" "$dd") x dd bs=128 (target at most 1.5)"
 
 printf '32767\r\n' > "$work/far/pointer.ndx"
-far_memory=$("$bin/peak_memory" "$work/far")
-typical_memory=$("$bin/peak_memory" "$work/typical")
+far_memory=$("$bin/peak_memory" "$work/far" "$bin/dictumbox")
+typical_memory=$("$bin/peak_memory" "$work/typical" "$bin/dictumbox")
 echo "peak memory: far end $(ratio "$far_memory" "$typical_memory") x typical run ($far_memory KiB against $typical_memory KiB; target at most 1.05)"
 
 "$bin/terminal_bytes"

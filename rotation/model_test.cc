@@ -177,8 +177,13 @@ std::string RandomPointer(std::mt19937& random) {
       return kShapes[std::uniform_int_distribution<size_t>(0, 13)(random)];
     case 1:
       return RandomBytes(random, 6, false);
-    default:
-      return " " + std::to_string(small(random)) + "\r\n";
+    default: {
+      // Built up in steps: GCC 12 warns falsely on " " + std::string.
+      std::string pointer(1, ' ');
+      pointer += std::to_string(small(random));
+      pointer += "\r\n";
+      return pointer;
+    }
   }
 }
 

@@ -74,7 +74,7 @@ const PointerCase kPointerFiles[] = {
     {std::string(32, '0') + "7", 0},
     {std::string(31, '0') + "7", 7},
     {std::string(31, '0') + "1x", 1},
-    {"1" + std::string(40, '0'), std::nullopt},
+    {std::string(1, '1').append(40, '0'), std::nullopt},
     {"8\r\n9\r\n", 8},
     {"\x80"
      "5",

@@ -121,11 +121,15 @@ RunResult RunDictumbox(const std::string& dir,
     }
     if (limits.as_nobody && !BecomeNobody()) _exit(121);
     std::vector<char*> argv;
+#ifdef DICTUMBOX_EMULATOR
+    // A program built for another processor runs under its emulator.
+    argv.push_back(const_cast<char*>(DICTUMBOX_EMULATOR));
+#endif
     argv.push_back(const_cast<char*>(DICTUMBOX_BINARY));
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(DICTUMBOX_BINARY, argv.data());
+    execv(argv[0], argv.data());
     _exit(122);
   }
   close(output[1]);
