@@ -1,7 +1,6 @@
 // The console's state and operations over the terminal layer.
 #include "console/console.h"
 
-#include "console/screen.h"
 #include "console/terminal.h"
 #include "streams/run_end.h"
 
@@ -10,33 +9,20 @@ namespace console {
 // The number that names this file in a fatal stop's message.
 constexpr streams::CheckFile kThisFile{0x0006};
 
-uint8_t TextAttribute = kStartUpAttribute;
+uint8_t TextAttribute = kLightGrey;
 streams::TextStream ScreenOutput;
 volatile std::sig_atomic_t BreakPending = 0;
 
 namespace {
 
-constexpr uint8_t kBreakEcho[] = {'^', 'C', kCarriageReturn, kLineFeed};
+constexpr uint8_t kBreakEcho[] = {'^', 'C', streams::kCarriageReturn,
+                                  streams::kLineFeed};
 
-Screen screen;
 bool has_terminal = false;
 bool closing = false;
-uint8_t rendered[RenderedCapacity(streams::kBufferSize)];
 
 void Show(const uint8_t* bytes, int count) {
-  if (!has_terminal || !TerminalInUse()) return;
-  if (TakeTerminalResumed()) {
-    // Back from Ctrl-Z: the shell left the cursor at the start of a row and
-    // the terminal's own pen in force.
-    screen.column = 1;
-    screen.pen = -1;
-  }
-  int rows_moved = screen.rows_moved;
-  int length = RenderBytes(screen, TextAttribute, bytes, count, rendered);
-  SendToTerminal(rendered, length);
-  // A row at a time reaches the terminal: few writes, and never a row
-  // half shown for long.
-  if (screen.rows_moved != rows_moved) FlushTerminal();
+  if (has_terminal) ShowOnTerminal(TextAttribute, bytes, count);
 }
 
 // Every end of the run comes here first. Closing the stream delivers what it
@@ -54,12 +40,7 @@ void CloseConsole() {
 
 void StartConsole() {
   has_terminal = OpenTerminal();
-  TerminalSize size = SizeOfTerminal();
-  screen = Screen{};
-  screen.width = size.columns;
-  screen.height = size.rows;
-  screen.glyphs = GlyphsFor(TerminalCharset());
-  TextAttribute = kStartUpAttribute;
+  TextAttribute = StartUpAttribute();
   BreakPending = 0;
   InstallBreakKeys(&BreakPending);
   streams::OpenDeviceForWriting(ScreenOutput, ConsoleWrite);
@@ -67,9 +48,7 @@ void StartConsole() {
 }
 
 void ClearScreen() {
-  if (!has_terminal) return;
-  int length = RenderClear(screen, TextAttribute, rendered);
-  SendToTerminal(rendered, length);
+  if (has_terminal) ClearTerminal(TextAttribute);
 }
 
 void ConsoleWrite(const uint8_t* bytes, int count) {

@@ -19,8 +19,6 @@ constexpr uint8_t kLightRed = 12;
 constexpr uint8_t kLightMagenta = 13;
 constexpr uint8_t kYellow = 14;
 constexpr uint8_t kWhite = 15;
-// A terminal cannot report the colour under its cursor: this stands for it.
-constexpr uint8_t kStartUpAttribute = kLightGrey;
 
 // Bits 0-3 foreground, 4-6 background, 7 blink. A plain store; it colours
 // what is drawn, cleared and scrolled in from then on.

@@ -1,5 +1,6 @@
-// POSIX terminal calls behind the console: /dev/tty, termios, the locale's
-// character set, gathered writes and signals.
+// The console on a POSIX terminal: /dev/tty, termios, the locale's
+// character set, the screen model rendered as escape sequences, gathered
+// writes and signals.
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/screen.h"
 #include "console/terminal.h"
 #include "streams/host_files.h"
 #include "streams/run_end.h"
@@ -20,7 +22,17 @@
 namespace console {
 namespace {
 
+struct TerminalSize {
+  int columns;
+  int rows;
+};
+
 constexpr TerminalSize kPcScreen = {80, 25};
+// A terminal cannot report the colour under its cursor: light grey on black
+// stands for it.
+constexpr uint8_t kStartUpAttribute = 7;
+// The renderer takes a statement's buffer at a time.
+constexpr int kRenderChunk = 128;
 // The pen goes back to the terminal's own colours for the shell prompt.
 constexpr char kDefaultPen[] = "\x1b[0m";
 // How long a signal handler waits for the terminal to take the pen: long
@@ -49,6 +61,8 @@ volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t* break_pending = nullptr;
 uint8_t gathered[kGatheredCapacity];
 int gathered_count = 0;
+Screen screen;
+uint8_t rendered[RenderedCapacity(kRenderChunk)];
 
 void Handle(int signal_number, void (*handler)(int), int flags = 0) {
   struct sigaction action = {};
@@ -153,29 +167,6 @@ const char* LocaleName() {
   return "C";
 }
 
-}  // namespace
-
-bool OpenTerminal() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // A run in the background must neither stop on the terminal nor draw over
-  // the program in the foreground: it runs as with no terminal.
-  if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved_modes) != 0) {
-    close(fd);
-    return false;
-  }
-  terminal = fd;
-  run_modes = saved_modes;
-  // Typed keys and the terminal's own "^C" would move the cursor behind the
-  // console's back; and a break must not throw away output not yet shown.
-  run_modes.c_lflag &= static_cast<tcflag_t>(~ECHO);
-  run_modes.c_lflag |= NOFLSH;
-  needs_restore = 1;
-  in_use = 1;
-  tcsetattr(terminal, TCSANOW, &run_modes);
-  return true;
-}
-
 TerminalSize SizeOfTerminal() {
   winsize size = {};
   if (terminal < 0 || ioctl(terminal, TIOCGWINSZ, &size) != 0 ||
@@ -203,6 +194,15 @@ Charset TerminalCharset() {
   return charset;
 }
 
+void FlushTerminal() {
+  int count = gathered_count;
+  gathered_count = 0;
+  if (terminal < 0 || !in_use || count == 0) return;
+  int taken = 0;
+  // A terminal that hung up takes nothing more: the screen is gone.
+  if (streams::WriteAll(terminal, gathered, count, &taken) != 0) in_use = 0;
+}
+
 void SendToTerminal(const uint8_t* bytes, int count) {
   while (terminal >= 0 && in_use && count > 0) {
     if (gathered_count == kGatheredCapacity) FlushTerminal();
@@ -215,13 +215,61 @@ void SendToTerminal(const uint8_t* bytes, int count) {
   }
 }
 
-void FlushTerminal() {
-  int count = gathered_count;
-  gathered_count = 0;
-  if (terminal < 0 || !in_use || count == 0) return;
-  int taken = 0;
-  // A terminal that hung up takes nothing more: the screen is gone.
-  if (streams::WriteAll(terminal, gathered, count, &taken) != 0) in_use = 0;
+}  // namespace
+
+bool OpenTerminal() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A run in the background must neither stop on the terminal nor draw over
+  // the program in the foreground: it runs as with no terminal.
+  if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved_modes) != 0) {
+    close(fd);
+    return false;
+  }
+  terminal = fd;
+  run_modes = saved_modes;
+  // Typed keys and the terminal's own "^C" would move the cursor behind the
+  // console's back; and a break must not throw away output not yet shown.
+  run_modes.c_lflag &= static_cast<tcflag_t>(~ECHO);
+  run_modes.c_lflag |= NOFLSH;
+  needs_restore = 1;
+  in_use = 1;
+  tcsetattr(terminal, TCSANOW, &run_modes);
+  TerminalSize size = SizeOfTerminal();
+  screen = Screen{};
+  screen.width = size.columns;
+  screen.height = size.rows;
+  screen.glyphs = GlyphsFor(TerminalCharset());
+  return true;
+}
+
+uint8_t StartUpAttribute() { return kStartUpAttribute; }
+
+void ShowOnTerminal(uint8_t attribute, const uint8_t* bytes, int count) {
+  if (terminal < 0 || !in_use) return;
+  if (resumed) {
+    // Back from Ctrl-Z: the shell left the cursor at the start of a row and
+    // the terminal's own pen in force.
+    resumed = 0;
+    screen.column = 1;
+    screen.pen = -1;
+  }
+  int rows_moved = screen.rows_moved;
+  while (count > 0) {
+    int chunk = count < kRenderChunk ? count : kRenderChunk;
+    SendToTerminal(rendered,
+                   RenderBytes(screen, attribute, bytes, chunk, rendered));
+    bytes += chunk;
+    count -= chunk;
+  }
+  // A row at a time reaches the terminal: few writes, and never a row
+  // half shown for long.
+  if (screen.rows_moved != rows_moved) FlushTerminal();
+}
+
+void ClearTerminal(uint8_t attribute) {
+  if (terminal < 0 || !in_use) return;
+  SendToTerminal(rendered, RenderClear(screen, attribute, rendered));
 }
 
 void DiscardTypedKeys() {
@@ -247,14 +295,6 @@ void RestoreTerminal() {
   // to drain could hang on a terminal stopped by flow control.
   tcsetattr(terminal, TCSANOW, &saved_modes);
   sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-bool TerminalInUse() { return terminal >= 0 && in_use; }
-
-bool TakeTerminalResumed() {
-  if (!resumed) return false;
-  resumed = 0;
-  return true;
 }
 
 void InstallBreakKeys(volatile std::sig_atomic_t* pending) {
