@@ -189,8 +189,6 @@ Charset TerminalCharset() {
   }
   // Nothing else of the program may change with the locale.
   setlocale(LC_CTYPE, "C");
-  if (terminal >= 0 && (saved_modes.c_iflag & IUTF8) != 0)
-    return Charset::kUtf8;
   return charset;
 }
 

@@ -227,7 +227,7 @@ uint16_t Restore(int handle, off_t at, const uint8_t* old_bytes,
 
 }  // namespace
 
-uint16_t OpenByName(const char* name, Access access, int* handle,
+uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
                     bool* is_device) {
   char found[kLongestName + 1];
   const char* path = MatchIgnoringCase(name, found);
@@ -256,7 +256,9 @@ uint16_t OpenByName(const char* name, Access access, int* handle,
   return kNoFailure;
 }
 
-uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered) {
+uint16_t ReadBlock(FileHandle file, uint8_t* bytes, int capacity,
+                   int* delivered) {
+  int handle = static_cast<int>(file);
   ssize_t got;
   do {
     got = read(handle, bytes, static_cast<size_t>(capacity));
@@ -269,7 +271,9 @@ uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered) {
   return kNoFailure;
 }
 
-uint16_t WriteAll(int handle, const uint8_t* bytes, int count, int* taken) {
+uint16_t WriteAll(FileHandle file, const uint8_t* bytes, int count,
+                  int* taken) {
+  int handle = static_cast<int>(file);
   *taken = 0;
   while (*taken < count) {
     ssize_t now =
@@ -282,12 +286,14 @@ uint16_t WriteAll(int handle, const uint8_t* bytes, int count, int* taken) {
   return kNoFailure;
 }
 
-uint16_t WriteBlockToFile(int handle, const uint8_t* bytes, int count) {
+uint16_t WriteBlockToFile(FileHandle file, const uint8_t* bytes, int count) {
+  int handle = static_cast<int>(file);
   int taken = 0;
   return WriteAll(handle, bytes, count, &taken);
 }
 
-uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count) {
+uint16_t WriteBlockToDevice(FileHandle file, const uint8_t* bytes, int count) {
+  int handle = static_cast<int>(file);
   ssize_t taken;
   do {
     taken = write(handle, bytes, static_cast<size_t>(count));
@@ -296,7 +302,8 @@ uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count) {
   return kNoFailure;
 }
 
-uint16_t CommitInPlace(int handle, const uint8_t* bytes, int count) {
+uint16_t CommitInPlace(FileHandle file, const uint8_t* bytes, int count) {
+  int handle = static_cast<int>(file);
   // A termination signal waits until the file is whole again.
   sigset_t all, before;
   sigfillset(&all);
@@ -334,12 +341,14 @@ uint16_t CommitInPlace(int handle, const uint8_t* bytes, int count) {
   return code;
 }
 
-uint16_t FlushToDisk(int handle) {
+uint16_t FlushToDisk(FileHandle file) {
+  int handle = static_cast<int>(file);
   if (fdatasync(handle) == 0 || errno == EINVAL) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);
 }
 
-uint16_t ReleaseHandle(int handle) {
+uint16_t ReleaseHandle(FileHandle file) {
+  int handle = static_cast<int>(file);
   // Linux releases the handle even when close reports EINTR; never retried.
   if (close(handle) == 0 || errno == EINTR) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);

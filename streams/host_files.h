@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "streams/file_handle.h"
+
 namespace streams {
 
 // How a name is opened. A symbolic link under the name is followed only when
@@ -22,26 +24,28 @@ enum class Access : uint8_t {
 // report; none of them ever asks the user anything. A name opened for
 // writing may be a character device (a terminal, a null device), which then
 // takes writes as a device does.
-uint16_t OpenByName(const char* name, Access access, int* handle,
+uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
                     bool* is_device);
 // The one loop that writes until every byte is taken, going on after a
 // signal cuts a write short; *taken tells how many were, also on a failure.
 // A handle that takes nothing more fails with 101.
-uint16_t WriteAll(int handle, const uint8_t* bytes, int count, int* taken);
+uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
+                  int* taken);
 // Delivers 0 bytes at the physical end.
-uint16_t ReadBlock(int handle, uint8_t* bytes, int capacity, int* delivered);
+uint16_t ReadBlock(FileHandle handle, uint8_t* bytes, int capacity,
+                   int* delivered);
 // Hands over all the bytes; a file that takes fewer fails with 101.
-uint16_t WriteBlockToFile(int handle, const uint8_t* bytes, int count);
+uint16_t WriteBlockToFile(FileHandle handle, const uint8_t* bytes, int count);
 // A device may take a short write; that is no failure.
-uint16_t WriteBlockToDevice(int handle, const uint8_t* bytes, int count);
+uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes, int count);
 // Writes the bytes over the file from where it stands, cuts it to their end
 // and puts it on disk, with every signal held off meanwhile: the file holds
 // its old bytes or its new ones, never nothing and never a mix.
-uint16_t CommitInPlace(int handle, const uint8_t* bytes, int count);
+uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count);
 // Puts what was written on disk, so that a power cut cannot take it back.
-uint16_t FlushToDisk(int handle);
+uint16_t FlushToDisk(FileHandle handle);
 // Some file systems report a failed write only when the file is closed.
-uint16_t ReleaseHandle(int handle);
+uint16_t ReleaseHandle(FileHandle handle);
 
 // The exclusive lock on the current folder that keeps runs of one board
 // apart; it is held until the process ends.

@@ -162,7 +162,7 @@ void Bind(TextStream& stream, const char* name) {
   stream.kind = StreamKind::kFile;
   stream.sink = nullptr;
   stream.in_place = false;
-  stream.handle = -1;
+  stream.handle = kNoHandle;
   stream.position = 0;
   stream.end = 0;
 }
@@ -191,7 +191,7 @@ void OpenDeviceForWriting(TextStream& stream, DeviceSink sink) {
   stream.state = StreamState::kWriting;
   stream.kind = StreamKind::kDevice;
   stream.sink = sink;
-  stream.handle = -1;
+  stream.handle = kNoHandle;
   stream.position = 0;
 }
 
@@ -203,12 +203,12 @@ void Close(TextStream& stream) {
     Record(kNotOpen);
     return;
   }
-  if (stream.handle >= 0) {
+  if (stream.handle != kNoHandle) {
     uint16_t code = ReleaseHandle(stream.handle);
     if (code != kNoFailure && stream.state == StreamState::kWriting)
       Record(code);
   }
-  stream.handle = -1;
+  stream.handle = kNoHandle;
   stream.in_place = false;
   stream.position = 0;
   stream.end = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "streams/file_handle.h"
 #include "streams/run_end.h"
 
 namespace streams {
@@ -26,7 +27,7 @@ struct TextStream {
   char name[kLongestStreamName + 1] = {};
   StreamState state = StreamState::kUnbound;
   StreamKind kind = StreamKind::kFile;
-  int handle = -1;
+  FileHandle handle = kNoHandle;
   DeviceSink sink = nullptr;
   // Opened by ReplaceInPlace: the file keeps its old bytes until the close.
   bool in_place = false;
