@@ -565,5 +565,41 @@ TEST(ConsoleTest, TerminalWritesAreCountedInRowsNotGlyphs) {
   EXPECT_EQ(screen.RowText(screen.CursorRow() - 8), std::string(80, 'q'));
 }
 
+// The Windows build as wine draws its console on a terminal: the banner,
+// the quote and the summary where the PC puts them, and the start-up
+// colours (white on blue, set by "color 1F") read from the console rather
+// than assumed. scripts/windows.sh names the program.
+TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
+  const char* program = std::getenv("DICTUMBOX_WINDOWS_PROGRAM");
+  if (program == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0)
+    GTEST_SKIP()
+        << "no Windows build to try here (scripts/windows.sh tries one)";
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("dictumbox.exe"), ReadFile(program));
+  TerminalSession screen(80, 25);
+  screen.SetEnvironment("WINEDEBUG", "-all");
+  screen.SetCommand({"wine", "cmd", "/c", "color 1F & dictumbox.exe"});
+  screen.Run(dir.path());
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+  for (int row = 2; row <= 12; ++row)
+    EXPECT_EQ(screen.RowText(row), kBanner[row - 1]) << "row " << row;
+  for (const auto& piece : kBannerColours)
+    ExpectColour(screen, piece.row, piece.column,
+                 static_cast<int>(std::string(piece.text).size()),
+                 piece.colour);
+  EXPECT_EQ(screen.RowText(14),
+            "Quote starts at line #1 and goes like this...");
+  EXPECT_EQ(screen.RowText(16), "A1");
+  ExpectColour(screen, 16, 1, 2, 13);
+  EXPECT_EQ(screen.RowText(20), "Auto.Asc has been created.");
+  EXPECT_EQ(screen.RowText(22), "Thanks for using Dictumbox v1.1!");
+  ExpectColour(screen, 22, 18, 14, 9);
+  // Cleared in the colours under the cursor at start-up; written on black.
+  EXPECT_EQ(screen.CellAt(1, 1).background, 1);
+  EXPECT_EQ(screen.CellAt(2, 60).background, 1);
+  EXPECT_EQ(screen.CellAt(2, 25).background, 0);
+}
+
 }  // namespace
 }  // namespace console

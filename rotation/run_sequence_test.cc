@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/run_expectations.h"
 #include "tests/test_support.h"
 
 namespace rotation {
@@ -20,6 +21,7 @@ namespace {
 using testing_support::AsNobody;
 using testing_support::Board;
 using testing_support::ChildLimits;
+using testing_support::ExpectFatalMessage;
 using testing_support::FileExists;
 using testing_support::HaveNobody;
 using testing_support::ReadFile;
@@ -30,17 +32,6 @@ using testing_support::WriteBoard;
 using testing_support::WriteFile;
 
 constexpr char kHeaderAndSpacer[] = "Header\r\n  \r\n";
-
-// "Runtime error NNN at XXXX:YYYY." and CR LF, nothing else.
-void ExpectFatalMessage(const RunResult& run, const char* code,
-                        const char* file_number) {
-  std::smatch match;
-  std::regex form("Runtime error (\\d{3}) at ([0-9A-F]{4}):[0-9A-F]{4}\\.\r\n");
-  ASSERT_TRUE(std::regex_match(run.standard_output, match, form))
-      << run.standard_output;
-  EXPECT_EQ(match[1], code);
-  EXPECT_EQ(match[2], file_number);
-}
 
 TEST(RunSequenceTest, CompleteRunEndsWithZeroAndPrintsNothing) {
   ScopedTempDir dir;

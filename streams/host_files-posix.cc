@@ -211,7 +211,7 @@ uint16_t OpenRefusingOthersLinks(const char* name, Access access, int* handle) {
 // The first failure of a commit is reported; the old bytes are put back
 // over whatever part of the new ones the file took.
 uint16_t Restore(int handle, off_t at, const uint8_t* old_bytes,
-                 ssize_t old_count, off_t old_length, ssize_t taken,
+                 ssize_t old_count, off_t old_length, int taken,
                  uint16_t code) {
   ssize_t back = taken < old_count ? taken : old_count;
   if (back > 0) {
@@ -321,18 +321,14 @@ uint16_t CommitInPlace(FileHandle file, const uint8_t* bytes, int count) {
     old_count = pread(handle, old_bytes, wanted, at);
     if (old_count < 0) old_count = 0;
   }
-  ssize_t taken = 0;
-  while (code == kNoFailure && taken < count) {
-    ssize_t now = pwrite(handle, bytes + taken,
-                         static_cast<size_t>(count - taken), at + taken);
-    if (now < 0 && errno == EINTR) continue;
-    if (now <= 0) {
-      code = now < 0 ? CodeForErrno(errno, Direction::kWriting) : kDiskFull;
+  // The file stands at `at`: the new bytes go there, through the one loop
+  // that every writer uses.
+  int taken = 0;
+  if (code == kNoFailure) {
+    code = WriteAll(file, bytes, count, &taken);
+    if (code != kNoFailure)
       code =
           Restore(handle, at, old_bytes, old_count, info.st_size, taken, code);
-      break;
-    }
-    taken += now;
   }
   if (code == kNoFailure && ftruncate(handle, at + count) != 0)
     code = CodeForErrno(errno, Direction::kWriting);
@@ -340,6 +336,8 @@ uint16_t CommitInPlace(FileHandle file, const uint8_t* bytes, int count) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return code;
 }
+
+void WaitForCommit() {}
 
 uint16_t FlushToDisk(FileHandle file) {
   int handle = static_cast<int>(file);

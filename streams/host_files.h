@@ -42,6 +42,10 @@ uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes, int count);
 // and puts it on disk, with every signal held off meanwhile: the file holds
 // its old bytes or its new ones, never nothing and never a mix.
 uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count);
+// Returns once no file is being replaced in place, for an end that comes
+// from another thread (a console window closed on Windows); POSIX holds
+// signals off during the commit instead, and returns at once.
+void WaitForCommit();
 // Puts what was written on disk, so that a power cut cannot take it back.
 uint16_t FlushToDisk(FileHandle handle);
 // Some file systems report a failed write only when the file is closed.

@@ -1,0 +1,81 @@
+// Whole runs on Windows: the same statuses, messages and files as on
+// Linux, and one run at a time per board.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "streams/text_stream.h"
+#include "tests/run_expectations.h"
+#include "tests/test_support.h"
+
+namespace rotation {
+namespace {
+
+using testing_support::Board;
+using testing_support::ExpectFatalMessage;
+using testing_support::ReadFile;
+using testing_support::RunDictumbox;
+using testing_support::RunResult;
+using testing_support::ScopedTempDir;
+using testing_support::WriteBoard;
+using testing_support::WriteFile;
+
+TEST(RunSequenceWin32Test, MissingFilesStopWith002AtTheirChecks) {
+  const struct {
+    const char* missing;
+    const char* file_number;
+  } kCases[] = {
+      {"dix.cfg", "0002"}, {"pointer.ndx", "0003"}, {"quotes.bbs", "0003"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.missing);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    DeleteFileA(dir.File(c.missing).c_str());
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 2);
+    ExpectFatalMessage(run, "002", c.file_number);
+  }
+}
+
+TEST(RunSequenceWin32Test, NamesAreMatchedWithoutCase) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  MoveFileA(dir.File("pointer.ndx").c_str(), dir.File("POINTER.NDX").c_str());
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("POINTER.NDX")), "4\r\n");
+}
+
+TEST(RunSequenceWin32Test, FolderAsAFileIsRefusedWith005) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  CreateDirectoryA(dir.File("auto.asc").c_str(), nullptr);
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 5);
+  ExpectFatalMessage(run, "005", "0002");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+// Another run of the same board holds it: the run waits its bound, then
+// stops with 005 and touches no file.
+TEST(RunSequenceWin32Test, BoardHeldTooLongStopsWith005AndTouchesNothing) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  // This process takes the board's lock the way a run does, and keeps it.
+  char here[MAX_PATH];
+  GetCurrentDirectoryA(sizeof here, here);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+  bool taken = streams::TryLockFolder(false);
+  SetCurrentDirectoryA(here);
+  ASSERT_TRUE(taken);
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 5);
+  ExpectFatalMessage(run, "005", "0001");
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+}  // namespace
+}  // namespace rotation

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Cross-builds the static Windows program with mingw-w64, runs its tests
+# under wine, shows its console in a pseudo-terminal as wine draws it, and
+# packs the zip.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh" cmake ninja-build g++-mingw-w64-x86-64-posix wine64 libgtest-dev mandoc
+cd "$root"
+export WINEDEBUG=-all
+# wine makes its prefix on first use; a server kept running for the tests
+# spares every test its start.
+export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
+wineboot --init >/dev/null 2>&1 || true
+wineserver -p 60 || true
+cmake --preset windows >/dev/null
+cmake --build --preset windows >/dev/null
+ctest --preset windows
+# The console as a SysOp sees it, through the Linux suite's terminal.
+if [ -x build/default/dictumbox_tests ]; then
+  DICTUMBOX_WINDOWS_PROGRAM="$root/build/windows/dictumbox.exe" \
+    build/default/dictumbox_tests --gtest_filter='ConsoleTest.WindowsConsole*'
+fi
+(cd build/windows && rm -f ./*.zip && cpack >/dev/null)
+echo "windows: $(ls build/windows/dictumbox-*-win64.zip)"

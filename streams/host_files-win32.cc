@@ -1,0 +1,281 @@
+// Win32 files behind the text streams: opening by name without following
+// another user's reparse points, block reads and writes, putting files on
+// disk, the board's lock, and Windows' errors as the stream failure codes.
+#include <windows.h>
+// windows.h first: aclapi.h builds on it.
+#include <aclapi.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "streams/failure_codes.h"
+#include "streams/host_files.h"
+
+namespace streams {
+namespace {
+
+// Windows reports a drive's critical errors as these, in the PC's order:
+// write-protected (19) to general failure (31) are 150 to 162.
+constexpr DWORD kFirstCriticalError = ERROR_WRITE_PROTECT;
+constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kLargestCommit = 128;
+constexpr int kLongestPath = 1024;
+
+HANDLE board_lock = nullptr;
+std::atomic<bool> committing{false};
+
+HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+uint16_t CodeForError(DWORD error) {
+  if (error >= kFirstCriticalError && error <= kLastCriticalError)
+    return static_cast<uint16_t>(kWriteProtected +
+                                 (error - kFirstCriticalError));
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_DIRECTORY:
+      return kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kNoFreeHandle;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_PIPE_BUSY:
+      return kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return kDiskFull;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+uint16_t LastCode() { return CodeForError(GetLastError()); }
+
+// A reparse point (a symbolic link, a junction) is followed only when it
+// belongs to the user running the program or to the machine's
+// administrators; another user's could point an administrator's run at any
+// file at all.
+bool OwnerIsTrusted(HANDLE link) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                      nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                 IsWellKnownSid(owner, WinLocalSystemSid);
+  HANDLE token = nullptr;
+  if (!trusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    alignas(TOKEN_USER) BYTE buffer[256];
+    DWORD length = 0;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length))
+      trusted =
+          EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return trusted;
+}
+
+// True when the name is another user's reparse point.
+bool IsOthersReparsePoint(const char* name) {
+  HANDLE link = CreateFileA(
+      name, READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr);
+  if (link == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool others = GetFileInformationByHandle(link, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                !OwnerIsTrusted(link);
+  CloseHandle(link);
+  return others;
+}
+
+}  // namespace
+
+uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
+                    bool* is_device) {
+  if (IsOthersReparsePoint(name)) return kAccessDenied;
+  DWORD wanted = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  if (access == Access::kEmpty) {
+    wanted = GENERIC_WRITE;
+    disposition = OPEN_ALWAYS;
+  } else if (access == Access::kInPlace) {
+    // The old bytes are read back if a commit falls short.
+    wanted = GENERIC_READ | GENERIC_WRITE;
+    disposition = OPEN_ALWAYS;
+  }
+  HANDLE file = CreateFileA(name, wanted, kShareAll, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastCode();
+  // A stream reads nothing but a file on a disk: CON, a pipe or a serial
+  // port could hold the run for ever or feed it without end. A character
+  // device (NUL, CON) takes a display file.
+  DWORD type = GetFileType(file);
+  bool readable = type == FILE_TYPE_DISK;
+  bool writable = readable || type == FILE_TYPE_CHAR;
+  if (!(access == Access::kRead ? readable : writable)) {
+    CloseHandle(file);
+    return kAccessDenied;
+  }
+  *is_device = type == FILE_TYPE_CHAR;
+  if (access == Access::kEmpty && !*is_device && !SetEndOfFile(file)) {
+    uint16_t code = LastCode();
+    CloseHandle(file);
+    return code;
+  }
+  *handle = reinterpret_cast<FileHandle>(file);
+  return kNoFailure;
+}
+
+uint16_t ReadBlock(FileHandle handle, uint8_t* bytes, int capacity,
+                   int* delivered) {
+  DWORD got = 0;
+  *delivered = 0;
+  if (!ReadFile(Win(handle), bytes, static_cast<DWORD>(capacity), &got,
+                nullptr)) {
+    DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE
+               ? kNoFailure
+               : CodeForError(error);
+  }
+  *delivered = static_cast<int>(got);
+  return kNoFailure;
+}
+
+uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
+                  int* taken) {
+  *taken = 0;
+  while (*taken < count) {
+    DWORD now = 0;
+    if (!WriteFile(Win(handle), bytes + *taken,
+                   static_cast<DWORD>(count - *taken), &now, nullptr))
+      return LastCode();
+    if (now == 0) return kDiskFull;
+    *taken += static_cast<int>(now);
+  }
+  return kNoFailure;
+}
+
+uint16_t WriteBlockToFile(FileHandle handle, const uint8_t* bytes, int count) {
+  int taken = 0;
+  return WriteAll(handle, bytes, count, &taken);
+}
+
+uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes,
+                            int count) {
+  DWORD taken = 0;
+  if (!WriteFile(Win(handle), bytes, static_cast<DWORD>(count), &taken,
+                 nullptr))
+    return LastCode();
+  return kNoFailure;
+}
+
+uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count) {
+  // Closing the console window waits until the file is whole again.
+  committing = true;
+  HANDLE file = Win(handle);
+  LARGE_INTEGER at = {}, old_length = {};
+  uint16_t code = kNoFailure;
+  if (!SetFilePointerEx(file, {}, &at, FILE_CURRENT) ||
+      !GetFileSizeEx(file, &old_length))
+    code = LastCode();
+  uint8_t old_bytes[kLargestCommit];
+  DWORD old_count = 0;
+  if (code == kNoFailure) {
+    OVERLAPPED place = {};
+    place.Offset = at.LowPart;
+    place.OffsetHigh = static_cast<DWORD>(at.HighPart);
+    DWORD wanted =
+        count < kLargestCommit ? static_cast<DWORD>(count) : kLargestCommit;
+    if (!ReadFile(file, old_bytes, wanted, &old_count, &place)) old_count = 0;
+    SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+  }
+  int taken = 0;
+  if (code == kNoFailure) {
+    code = WriteAll(handle, bytes, count, &taken);
+    if (code != kNoFailure) {
+      // The old bytes go back over whatever part of the new ones was taken.
+      DWORD back = static_cast<DWORD>(taken) < old_count
+                       ? static_cast<DWORD>(taken)
+                       : old_count;
+      DWORD ignored = 0;
+      OVERLAPPED place = {};
+      place.Offset = at.LowPart;
+      place.OffsetHigh = static_cast<DWORD>(at.HighPart);
+      if (back > 0) WriteFile(file, old_bytes, back, &ignored, &place);
+      SetFilePointerEx(file, old_length, nullptr, FILE_BEGIN);
+      SetEndOfFile(file);
+    }
+  }
+  if (code == kNoFailure && !SetEndOfFile(file)) code = LastCode();
+  if (code == kNoFailure) code = FlushToDisk(handle);
+  committing = false;
+  return code;
+}
+
+uint16_t FlushToDisk(FileHandle handle) {
+  if (FlushFileBuffers(Win(handle))) return kNoFailure;
+  DWORD error = GetLastError();
+  // A device such as NUL has nothing to flush.
+  return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION
+             ? kNoFailure
+             : CodeForError(error);
+}
+
+uint16_t ReleaseHandle(FileHandle handle) {
+  return CloseHandle(Win(handle)) ? kNoFailure : LastCode();
+}
+
+void WaitForCommit() {
+  while (committing) Sleep(1);
+}
+
+uint16_t TryLockCurrentFolder(FolderLock* lock) {
+  if (board_lock == nullptr) {
+    // A mutex named after the folder's full path, in upper case: Windows
+    // locks no folder, and a mutex leaves no file behind. Global where the
+    // user may make one, so that a service and a SysOp's run meet.
+    char path[kLongestPath];
+    DWORD length = GetFullPathNameA(".", sizeof path, path, nullptr);
+    if (length == 0 || length >= sizeof path) {
+      *lock = FolderLock::kNotOffered;
+      return GetLastError() == ERROR_PATH_NOT_FOUND ? kPathNotFound
+                                                    : kNoFailure;
+    }
+    uint64_t hash = 14695981039346656037ull;
+    for (DWORD i = 0; i < length; ++i) {
+      char letter = path[i] >= 'a' && path[i] <= 'z'
+                        ? static_cast<char>(path[i] - 32)
+                        : path[i];
+      hash = (hash ^ static_cast<uint8_t>(letter)) * 1099511628211ull;
+    }
+    char name[64];
+    for (const char* space : {"Global", "Local"}) {
+      std::snprintf(name, sizeof name, "%s\\dictumbox-board-%016llx", space,
+                    static_cast<unsigned long long>(hash));
+      board_lock = CreateMutexA(nullptr, FALSE, name);
+      if (board_lock != nullptr) break;
+    }
+    if (board_lock == nullptr) {
+      *lock = FolderLock::kNotOffered;
+      return kNoFailure;
+    }
+  }
+  DWORD waited = WaitForSingleObject(board_lock, 0);
+  // A run that ended without letting go leaves the mutex abandoned: taken.
+  *lock = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
+              ? FolderLock::kTaken
+              : FolderLock::kHeldElsewhere;
+  return kNoFailure;
+}
+
+void Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+}  // namespace streams

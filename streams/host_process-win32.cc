@@ -1,0 +1,26 @@
+// The process's standard output and exit on Windows.
+#include <windows.h>
+
+#include "streams/host_files.h"
+#include "streams/host_process.h"
+
+namespace streams {
+
+void WriteToStandardOutput(const char* bytes, size_t count) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+  int taken = 0;
+  // Nowhere is left to report a failure of the report itself to.
+  WriteAll(reinterpret_cast<FileHandle>(output),
+           reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(count),
+           &taken);
+}
+
+void EndProcess(int status) {
+  // An end from the console's own thread lets a pointer being replaced
+  // finish first.
+  WaitForCommit();
+  ExitProcess(static_cast<UINT>(status));
+}
+
+}  // namespace streams

@@ -1,0 +1,27 @@
+// What the tests expect of a run that failed, on every host.
+#ifndef TESTS_RUN_EXPECTATIONS_H_
+#define TESTS_RUN_EXPECTATIONS_H_
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace testing_support {
+
+// "Runtime error NNN at XXXX:YYYY." and CR LF, nothing else.
+inline void ExpectFatalMessage(const RunResult& run, const char* code,
+                               const char* file_number) {
+  std::smatch match;
+  std::regex form("Runtime error (\\d{3}) at ([0-9A-F]{4}):[0-9A-F]{4}\\.\r\n");
+  ASSERT_TRUE(std::regex_match(run.standard_output, match, form))
+      << run.standard_output;
+  EXPECT_EQ(match[1], code);
+  EXPECT_EQ(match[2], file_number);
+}
+
+}  // namespace testing_support
+
+#endif  // TESTS_RUN_EXPECTATIONS_H_

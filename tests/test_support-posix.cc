@@ -1,0 +1,124 @@
+// Scratch folders and program runs for the tests, on POSIX.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "tests/test_support.h"
+
+namespace testing_support {
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "dictumbox-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
+  path_ = pattern;
+  // Reachable by an unprivileged user for the cases that run as one.
+  chmod(path_.c_str(), 0777);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+bool HaveNobody() { return getpwnam("nobody") != nullptr; }
+
+namespace {
+
+bool BecomeNobody() {
+  passwd* nobody = getpwnam("nobody");
+  return nobody != nullptr && setgroups(0, nullptr) == 0 &&
+         setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+}
+
+}  // namespace
+
+bool AsNobody(const std::function<bool()>& work) {
+  pid_t child = fork();
+  if (child == 0) _exit(BecomeNobody() && work() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+RunResult RunDictumbox(const std::string& dir,
+                       const std::vector<std::string>& arguments,
+                       const ChildLimits& limits) {
+  int output[2];
+  if (pipe(output) != 0) throw std::runtime_error("pipe");
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    close(output[1]);
+    if (limits.read_only_folder &&
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+         mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+               nullptr) != 0))
+      _exit(kNoReadOnlyMount);
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
+    alarm(limits.seconds_allowed);
+    if (limits.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),
+                      static_cast<rlim_t>(limits.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.open_file_limit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(limits.open_file_limit),
+                      static_cast<rlim_t>(limits.open_file_limit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limits.as_nobody && !BecomeNobody()) _exit(121);
+    std::vector<char*> argv;
+#ifdef DICTUMBOX_EMULATOR
+    // A program built for another processor runs under its emulator.
+    argv.push_back(const_cast<char*>(DICTUMBOX_EMULATOR));
+#endif
+    argv.push_back(const_cast<char*>(DICTUMBOX_BINARY));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(122);
+  }
+  close(output[1]);
+  RunResult result;
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = read(output[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.standard_output.append(chunk, static_cast<size_t>(got));
+  }
+  close(output[0]);
+  int status = 0;
+  rusage usage = {};
+  wait4(child, &status, 0, &usage);
+  result.peak_memory_kib = usage.ru_maxrss;
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testing_support
