@@ -4,7 +4,7 @@
 # packs the zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake ninja-build g++-mingw-w64-x86-64-posix wine64 libgtest-dev mandoc
+bash "$root/scripts/setup.sh" cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev mandoc
 cd "$root"
 export WINEDEBUG=-all
 # wine makes its prefix on first use; a server kept running for the tests
