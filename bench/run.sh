@@ -17,13 +17,14 @@ work=$(mktemp -d)
 # rewrites is the file system's cost as well.
 memory=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work" "$memory"' EXIT
-mkdir "$work/typical" "$work/far" "$memory/typical"
+mkdir "$work/typical" "$work/far" "$memory/typical" "$memory/far"
 cp examples/board/* "$work/typical"/
 cp examples/board/* "$memory/typical"/
 cp examples/board/dix.cfg "$work/far"/
 # 32768 counted lines of about 100 bytes, the pointer on line 32767.
 awk 'BEGIN { for (i = 1; i <= 32767; i++) printf "Line %05d of a long quote file, padded out to about a hundred bytes......................\r\n", i; printf "*\r\n" }' \
   > "$work/far/quotes.bbs"
+cp "$work/far/dix.cfg" "$work/far/quotes.bbs" "$memory/far"/
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 run="$bin/detached"
@@ -41,15 +42,30 @@ done
 # tmpfs that costs nothing, so the ratio is what the flushes cost.
 echo "flushes: typical run on disk $(ratio "$on_disk" "$in_memory") x the same run in memory (the disk empties and flushes two files)"
 
-printf '32767\r\n' > "$work/far/pointer.start"
-# Every run starts from the same pointer; the copy is not timed.
-(cd "$work/far" && hyperfine -N --warmup 5 --runs 50 --export-csv "$work/far.csv" \
+# Every run starts from the same pointer; the copy is not timed. In memory
+# the figure is the skip alone; on disk it also holds the two flushes.
+for place in "$memory" "$work"; do
+  printf '32767\r\n' > "$place/far/pointer.start"
+  (cd "$place/far" && hyperfine -N --warmup 5 --runs 50 --export-csv "$place/far.csv" \
+     --prepare "cp pointer.start pointer.ndx" \
+     "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=/dev/null bs=128 status=none" \
+     >/dev/null 2>&1)
+  far=$(awk -F, 'NR == 2 { print $4 }' "$place/far.csv")
+  dd=$(awk -F, 'NR == 3 { print $4 }' "$place/far.csv")
+  where=$([ "$place" = "$memory" ] && echo "in memory" || echo "on disk")
+  echo "far end $where (pointer 32767 of 32768 lines, $(wc -c < "$place/far/quotes.bbs") bytes): $(ratio "$far" "$dd") x dd bs=128 (target at most 0.7)"
+done
+
+# The whole file as one quote: the copy, against dd making the same 128-byte
+# reads and writes from the quote file to a file of its own.
+printf '1\r\n' > "$memory/far/pointer.start"
+(cd "$memory/far" && hyperfine -N --warmup 5 --runs 50 --export-csv "$memory/copy.csv" \
    --prepare "cp pointer.start pointer.ndx" \
-   "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=/dev/null bs=128 status=none" \
+   "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=copy.bbs bs=128 status=none" \
    >/dev/null 2>&1)
-far=$(awk -F, 'NR == 2 { print $4 }' "$work/far.csv")
-dd=$(awk -F, 'NR == 3 { print $4 }' "$work/far.csv")
-echo "far end (pointer 32767 of 32768 lines, $(wc -c < "$work/far/quotes.bbs") bytes): $(ratio "$far" "$dd") x dd bs=128 (target at most 1.5)"
+copy=$(awk -F, 'NR == 2 { print $4 }' "$memory/copy.csv")
+dd=$(awk -F, 'NR == 3 { print $4 }' "$memory/copy.csv")
+echo "long copy in memory (the same file as one quote): $(ratio "$copy" "$dd") x dd bs=128 to a file"
 
 printf '32767\r\n' > "$work/far/pointer.ndx"
 far_memory=$("$bin/peak_memory" "$work/far" "$bin/dictumbox")

@@ -226,6 +226,33 @@ TEST(ConsoleTest, FatalMessageFollowsTheRedirectionAndNotTheScreen) {
   EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
 }
 
+// Each quote byte reaches the screen just before the display file, so when
+// the display file's disk fills, the screen holds exactly the bytes up to
+// the end of the block that could not be written.
+TEST(ConsoleTest, DisplayFileThatFillsUpStopsTheScreenOnTheSameByte) {
+  ScopedTempDir dir;
+  Board board;
+  std::string line;
+  for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
+  board.quotes = line + "\r\n*\r\n";
+  WriteBoard(dir, board);
+  TerminalSession screen(80, 25);
+  // A limit of one 512-byte block; SIGXFSZ ignored, so the write that
+  // passes it fails instead of killing the run.
+  screen.SetCommand(
+      {"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\"", DICTUMBOX_BINARY});
+  screen.Run(dir.path(), dir.File("stdout"));
+  EXPECT_EQ(screen.status(), 101);
+  EXPECT_EQ(ReadFile(dir.File("stdout")).rfind("Runtime error 101 at ", 0), 0u);
+  ASSERT_EQ(ReadFile(dir.File("auto.asc")).size(), 512u);
+  // The block that failed ends at byte 640 of the display file, which
+  // begins with the header, its spacer and the quote line's caret and code.
+  const size_t shown = 640 - std::string("Header\r\n  \r\n^3").size();
+  std::string on_screen;
+  for (int row = 16; row <= 25; ++row) on_screen += screen.RowText(row);
+  EXPECT_EQ(on_screen, line.substr(0, shown));
+}
+
 // A quote long enough to fill the terminal's buffer many times over.
 void WriteLongQuoteBoard(const ScopedTempDir& dir) {
   Board board;

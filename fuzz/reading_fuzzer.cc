@@ -45,9 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         streams::SkipLine(stream);
         if (!at_end_of_file) break;
         [[fallthrough]];
-      case 1:
+      case 1: {
+        // A run of any length stops in front of the line's end and takes
+        // nothing only there.
+        int limit = static_cast<int>(1 + steps % streams::kBufferSize);
+        int count = 0;
+        const uint8_t* run = streams::ReadLineRun(stream, limit, &count);
+        if (count < 0 || count > limit) std::abort();
+        for (int i = 0; i < count; ++i)
+          if (run[i] == 13 || run[i] == 26) std::abort();
+        if (count == 0 && !streams::AtEndOfLine(stream)) std::abort();
         streams::ReadChar(stream);
         break;
+      }
       case 2:
         streams::ReadNumber(stream);
         streams::PendingError = 0;  // a malformed number is no fault here

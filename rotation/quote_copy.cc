@@ -45,6 +45,26 @@ void CopyCurrentChar() {
   CheckIo(kThisFile);
 }
 
+// CurrentChar and the bytes after it, up to the line's end, as one run: no
+// longer than the display file takes before it passes bytes on, so that the
+// screen still has every byte before the display file and a stop falls on
+// the very byte where it would fall with one byte at a time.
+void CopyRun() {
+  int count = 0;
+  const uint8_t* run = streams::ReadLineRun(
+      Files.QuoteFile, streams::RoomBeforePassingOn(Files.DisplayFile), &count);
+  CheckIo(kThisFile);
+  streams::WriteChar(ScreenOutput, Run.CurrentChar);
+  streams::WriteBytes(ScreenOutput, run, count - 1);
+  streams::EndStatement(ScreenOutput);
+  CheckIo(kThisFile);
+  streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
+  streams::WriteBytes(Files.DisplayFile, run, count - 1);
+  streams::EndStatement(Files.DisplayFile);
+  CheckIo(kThisFile);
+  Run.CurrentChar = run[count - 1];
+}
+
 void CopyQuoteLine() {
   streams::TextStream& quotes = Files.QuoteFile;
   streams::WriteChar(Files.DisplayFile, kCaret);
@@ -55,8 +75,7 @@ void CopyQuoteLine() {
     bool line_ended = streams::AtEndOfLine(quotes);
     CheckIo(kThisFile);
     if (line_ended) break;
-    CopyCurrentChar();
-    ReadCurrentChar();
+    CopyRun();
   }
   CopyCurrentChar();
   streams::WriteLineEnd(ScreenOutput);

@@ -112,13 +112,22 @@ void StoreByte(TextStream& stream, uint8_t byte) {
 }
 
 // Stores spaces and then the bytes, stopping at a failure so that nothing
-// behind it within the statement takes effect.
+// behind it within the statement takes effect. The bytes go in a buffer's
+// room at a time, each piece passed on as it fills the buffer.
 void StorePadded(TextStream& stream, const uint8_t* bytes, int length,
                  int16_t width) {
   for (int pad = width - length; pad > 0 && PendingError == kNoFailure; --pad)
     StoreByte(stream, kSpace);
-  for (int i = 0; i < length && PendingError == kNoFailure; ++i)
-    StoreByte(stream, bytes[i]);
+  while (length > 0 && PendingError == kNoFailure) {
+    int room = kBufferSize - stream.position;
+    int piece = length < room ? length : room;
+    std::memcpy(stream.buffer + stream.position, bytes,
+                static_cast<size_t>(piece));
+    stream.position += piece;
+    bytes += piece;
+    length -= piece;
+    if (stream.position == kBufferSize) PassOn(stream);
+  }
 }
 
 // Steps 1 and 3 of opening, around the host's own open.
@@ -241,21 +250,13 @@ void SkipLine(TextStream& stream) {
   if (!ReadyToRead(stream)) return;
   // A buffer at a time: the far end of a long quote file is reached at the
   // speed of reading it.
-  while (Fill(stream)) {
-    const uint8_t* from = stream.buffer + stream.position;
-    size_t left = static_cast<size_t>(stream.end - stream.position);
-    auto* line_end =
-        static_cast<const uint8_t*>(std::memchr(from, kCarriageReturn, left));
-    size_t before_end =
-        line_end != nullptr ? static_cast<size_t>(line_end - from) : left;
-    auto* mark = static_cast<const uint8_t*>(
-        std::memchr(from, kEndOfFileMark, before_end));
-    if (mark != nullptr) {
-      stream.position += static_cast<int>(mark - from);
-      break;
-    }
-    stream.position += static_cast<int>(before_end);
-    if (line_end != nullptr) {
+  for (;;) {
+    int count = 0;
+    ReadLineRun(stream, kBufferSize, &count);
+    if (!Fill(stream)) break;
+    uint8_t next = stream.buffer[stream.position];
+    if (next == kEndOfFileMark) break;
+    if (next == kCarriageReturn) {
       ++stream.position;
       if (Fill(stream) && stream.buffer[stream.position] == kLineFeed)
         ++stream.position;
@@ -263,6 +264,23 @@ void SkipLine(TextStream& stream) {
     }
   }
   EndStatement(stream);
+}
+
+const uint8_t* ReadLineRun(TextStream& stream, int limit, int* count) {
+  *count = 0;
+  if (!ReadyToRead(stream) || !Fill(stream)) return stream.buffer;
+  const uint8_t* from = stream.buffer + stream.position;
+  int waiting = stream.end - stream.position;
+  size_t left = static_cast<size_t>(limit < waiting ? limit : waiting);
+  auto* line_end =
+      static_cast<const uint8_t*>(std::memchr(from, kCarriageReturn, left));
+  if (line_end != nullptr) left = static_cast<size_t>(line_end - from);
+  auto* mark =
+      static_cast<const uint8_t*>(std::memchr(from, kEndOfFileMark, left));
+  if (mark != nullptr) left = static_cast<size_t>(mark - from);
+  *count = static_cast<int>(left);
+  stream.position += *count;
+  return from;
 }
 
 int32_t ReadNumber(TextStream& stream) {
@@ -306,6 +324,15 @@ void WriteNumber(TextStream& stream, int32_t value, int16_t width) {
   uint8_t form[kLongestDecimalForm];
   int length = FormatDecimal(value, form);
   StorePadded(stream, form, length, width);
+}
+
+void WriteBytes(TextStream& stream, const uint8_t* bytes, int count) {
+  if (!ReadyToWrite(stream)) return;
+  StorePadded(stream, bytes, count, 0);
+}
+
+int RoomBeforePassingOn(const TextStream& stream) {
+  return stream.kind == StreamKind::kDevice ? 1 : kBufferSize - stream.position;
 }
 
 void WriteLineEnd(TextStream& stream) {

@@ -61,10 +61,18 @@ bool AtEndOfLine(TextStream& stream);
 bool AtPhysicalEnd(TextStream& stream);
 void SkipLine(TextStream& stream);
 int32_t ReadNumber(TextStream& stream);
+// Takes up to limit bytes at once, as many ReadChar calls would, but only
+// bytes already in the buffer and none that ends the line (a CR or a byte
+// 26): *count of them, at the result, which holds until the next read.
+const uint8_t* ReadLineRun(TextStream& stream, int limit, int* count);
 
 void WriteChar(TextStream& stream, uint8_t byte, int16_t width = 0);
 void WriteText(TextStream& stream, const char* text, int16_t width = 0);
 void WriteNumber(TextStream& stream, int32_t value, int16_t width = 0);
+void WriteBytes(TextStream& stream, const uint8_t* bytes, int count);
+// How many bytes the stream takes before it passes any of them on: the room
+// left in a file's buffer; one for a device, which passes on each statement.
+int RoomBeforePassingOn(const TextStream& stream);
 void WriteLineEnd(TextStream& stream);
 void EndStatement(TextStream& stream);
 
