@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures what a run costs, side by side in one go, and prints each figure
 # as a ratio: the typical run against /bin/true, the far end of a large quote
-# file against dd making the same 128-byte reads, peak memory of the two
-# runs, bytes per glyph on a terminal, and the stream hot paths.
+# file against dd making the same 128-byte reads, the copy of all of it as
+# one quote against dd copying it, peak memory of the typical and far runs,
+# bytes per glyph and time on a terminal, and the stream hot paths.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" cmake g++ ninja-build libbenchmark-dev hyperfine pkg-config libvterm-dev
@@ -13,8 +14,8 @@ bin="$root/build/bench"
 
 work=$(mktemp -d)
 # The same runs on a board in memory, where only the program's own work is
-# measured, and on this checkout's disk, where emptying the two files it
-# rewrites is the file system's cost as well.
+# measured, and on the temporary folder's disk, where emptying and flushing
+# the two files it rewrites is the file system's cost as well.
 memory=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work" "$memory"' EXIT
 mkdir "$work/typical" "$work/far" "$memory/typical" "$memory/far"
@@ -29,14 +30,21 @@ cp "$work/far/dix.cfg" "$work/far/quotes.bbs" "$memory/far"/
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 run="$bin/detached"
 
+# Runs a command and its baseline side by side in a folder, hyperfine's own
+# options first: sets `first` and `second` to their median times.
+side_by_side() {
+  local folder=$1 csv="$work/side_by_side.csv"
+  shift
+  (cd "$folder" && hyperfine -N --export-csv "$csv" "$@" >/dev/null 2>&1)
+  first=$(awk -F, 'NR == 2 { print $4 }' "$csv")
+  second=$(awk -F, 'NR == 3 { print $4 }' "$csv")
+}
+where() { [ "$1" = "$memory" ] && echo "in memory (tmpfs)" || echo "on disk ($(df --output=fstype "$1" | tail -1))"; }
+
 for place in "$memory" "$work"; do
-  (cd "$place/typical" && hyperfine -N --warmup 100 --runs 1000 --export-csv "$place/typical.csv" \
-     "$run $bin/dictumbox" "$run /bin/true" >/dev/null 2>&1)
-  typical=$(awk -F, 'NR == 2 { print $4 }' "$place/typical.csv")
-  truetime=$(awk -F, 'NR == 3 { print $4 }' "$place/typical.csv")
-  where=$([ "$place" = "$memory" ] && echo "board in memory (tmpfs)" || echo "board on disk ($(df --output=fstype "$place" | tail -1))")
-  echo "typical run, $where: $(ratio "$typical" "$truetime") x /bin/true (median $(ratio "$typical" 0.000001) us against $(ratio "$truetime" 0.000001) us; target at most 1.5)"
-  if [ "$place" = "$memory" ]; then in_memory=$typical; else on_disk=$typical; fi
+  side_by_side "$place/typical" --warmup 100 --runs 1000 "$run $bin/dictumbox" "$run /bin/true"
+  echo "typical run, board $(where "$place"): $(ratio "$first" "$second") x /bin/true (median $(ratio "$first" 0.000001) us against $(ratio "$second" 0.000001) us; target at most 1.5)"
+  if [ "$place" = "$memory" ]; then in_memory=$first; else on_disk=$first; fi
 done
 # Every run puts auto.asc and pointer.ndx on disk before it returns; on
 # tmpfs that costs nothing, so the ratio is what the flushes cost.
@@ -46,26 +54,17 @@ echo "flushes: typical run on disk $(ratio "$on_disk" "$in_memory") x the same r
 # the figure is the skip alone; on disk it also holds the two flushes.
 for place in "$memory" "$work"; do
   printf '32767\r\n' > "$place/far/pointer.start"
-  (cd "$place/far" && hyperfine -N --warmup 5 --runs 50 --export-csv "$place/far.csv" \
-     --prepare "cp pointer.start pointer.ndx" \
-     "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=/dev/null bs=128 status=none" \
-     >/dev/null 2>&1)
-  far=$(awk -F, 'NR == 2 { print $4 }' "$place/far.csv")
-  dd=$(awk -F, 'NR == 3 { print $4 }' "$place/far.csv")
-  where=$([ "$place" = "$memory" ] && echo "in memory" || echo "on disk")
-  echo "far end $where (pointer 32767 of 32768 lines, $(wc -c < "$place/far/quotes.bbs") bytes): $(ratio "$far" "$dd") x dd bs=128 (target at most 0.7)"
+  side_by_side "$place/far" --warmup 5 --runs 50 --prepare "cp pointer.start pointer.ndx" \
+    "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=/dev/null bs=128 status=none"
+  echo "far end (pointer 32767 of 32768 lines, $(wc -c < "$place/far/quotes.bbs") bytes), board $(where "$place"): $(ratio "$first" "$second") x dd bs=128 (target at most 0.7)"
 done
 
 # The whole file as one quote: the copy, against dd making the same 128-byte
 # reads and writes from the quote file to a file of its own.
 printf '1\r\n' > "$memory/far/pointer.start"
-(cd "$memory/far" && hyperfine -N --warmup 5 --runs 50 --export-csv "$memory/copy.csv" \
-   --prepare "cp pointer.start pointer.ndx" \
-   "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=copy.bbs bs=128 status=none" \
-   >/dev/null 2>&1)
-copy=$(awk -F, 'NR == 2 { print $4 }' "$memory/copy.csv")
-dd=$(awk -F, 'NR == 3 { print $4 }' "$memory/copy.csv")
-echo "long copy in memory (the same file as one quote): $(ratio "$copy" "$dd") x dd bs=128 to a file"
+side_by_side "$memory/far" --warmup 5 --runs 50 --prepare "cp pointer.start pointer.ndx" \
+  "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=copy.bbs bs=128 status=none"
+echo "long copy in memory (the same file as one quote): $(ratio "$first" "$second") x dd bs=128 to a file"
 
 printf '32767\r\n' > "$work/far/pointer.ndx"
 far_memory=$("$bin/peak_memory" "$work/far" "$bin/dictumbox")

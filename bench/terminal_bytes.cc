@@ -79,8 +79,7 @@ int main() {
   std::printf("terminal bytes per glyph: %.3f (target at most 4)\n", per_glyph);
   std::printf(
       "terminal time: a whole run showing the quote %.2f x cat of its text "
-      "(target at most "
-      "2)\n",
+      "(target at most 2)\n",
       Median(program_seconds) / Median(cat_seconds));
   return per_glyph <= 4.0 ? 0 : 1;
 }

@@ -18,11 +18,10 @@ namespace {
 constexpr uint8_t kBreakEcho[] = {'^', 'C', streams::kCarriageReturn,
                                   streams::kLineFeed};
 
-bool has_terminal = false;
 bool closing = false;
 
 void Show(const uint8_t* bytes, int count) {
-  if (has_terminal) ShowOnTerminal(TextAttribute, bytes, count);
+  ShowOnTerminal(TextAttribute, bytes, count);
 }
 
 // Every end of the run comes here first. Closing the stream delivers what it
@@ -39,7 +38,7 @@ void CloseConsole() {
 }  // namespace
 
 void StartConsole() {
-  has_terminal = OpenTerminal();
+  OpenTerminal();
   TextAttribute = StartUpAttribute();
   BreakPending = 0;
   InstallBreakKeys(&BreakPending);
@@ -47,9 +46,7 @@ void StartConsole() {
   streams::SetScreenCloser(CloseConsole);
 }
 
-void ClearScreen() {
-  if (has_terminal) ClearTerminal(TextAttribute);
-}
+void ClearScreen() { ClearTerminal(TextAttribute); }
 
 void ConsoleWrite(const uint8_t* bytes, int count) {
   Show(bytes, count);

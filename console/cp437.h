@@ -1,5 +1,6 @@
-// Code page 437 glyphs as UTF-8, the picture characters of bytes 1 to 31
-// and 127 included, so every byte shows as the PC screen shows it.
+// Code page 437 glyphs, the picture characters of bytes 1 to 31 and 127
+// included, so every byte shows as the PC screen shows it: as UTF-16 for the
+// Windows console and as bytes in each character set a terminal decodes.
 #ifndef CONSOLE_CP437_H_
 #define CONSOLE_CP437_H_
 

@@ -18,9 +18,7 @@ constexpr int kBackgroundBase = 40;
 
 // Index (ESC D) moves down a row in the same column and scrolls at the
 // bottom, unlike LF, which the tty may turn into CR LF.
-constexpr char kIndex[] =
-    "\x1b"
-    "D";
+constexpr char kIndex[] = "\033D";
 constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
 // What an earlier program may have left that changes where or how text
 // lands: a scroll region (the whole screen again), origin mode and insert

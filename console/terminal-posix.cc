@@ -215,14 +215,14 @@ void SendToTerminal(const uint8_t* bytes, int count) {
 
 }  // namespace
 
-bool OpenTerminal() {
+void OpenTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return;
   // A run in the background must neither stop on the terminal nor draw over
   // the program in the foreground: it runs as with no terminal.
   if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved_modes) != 0) {
     close(fd);
-    return false;
+    return;
   }
   terminal = fd;
   run_modes = saved_modes;
@@ -238,7 +238,6 @@ bool OpenTerminal() {
   screen.width = size.columns;
   screen.height = size.rows;
   screen.glyphs = GlyphsFor(TerminalCharset());
-  return true;
 }
 
 uint8_t StartUpAttribute() { return kStartUpAttribute; }

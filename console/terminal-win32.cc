@@ -3,17 +3,13 @@
 // and Ctrl-C, Ctrl-Break and the closing of the window.
 #include <windows.h>
 
-#include "console/cp437.h"
+#include "console/screen.h"
 #include "console/terminal.h"
 #include "streams/run_end.h"
 
 namespace console {
 namespace {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 // The console's attribute is the PC's: foreground in bits 0-3, background
 // in 4-6; bit 7 would be a bright background, the PC's blink.
 constexpr WORD kAttributeBits = 0x7F;
@@ -72,7 +68,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-bool OpenTerminal() {
+void OpenTerminal() {
   // The console itself, not standard output, which may be redirected.
   output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -82,7 +78,7 @@ bool OpenTerminal() {
       !GetConsoleScreenBufferInfo(output, &info)) {
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
     output = INVALID_HANDLE_VALUE;
-    return false;  // a scheduled task, a service: no screen
+    return;  // a scheduled task, a service: no screen
   }
   input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -97,7 +93,6 @@ bool OpenTerminal() {
       read != 1)
     attribute = info.wAttributes;
   start_up_attribute = static_cast<uint8_t>(attribute & kAttributeBits);
-  return true;
 }
 
 uint8_t StartUpAttribute() { return start_up_attribute; }

@@ -11,9 +11,9 @@
 namespace console {
 
 // Opens the screen, when the run has one in the foreground, and sets its
-// modes for the run. False when the run has none (cron, a timed event, a
-// scheduled task): the screen is then dropped.
-bool OpenTerminal();
+// modes for the run. When the run has none (cron, a timed event, a
+// scheduled task) the screen is dropped: the calls below do nothing.
+void OpenTerminal();
 // The colours under the cursor at start-up, where the screen can tell;
 // light grey on black where it cannot.
 uint8_t StartUpAttribute();

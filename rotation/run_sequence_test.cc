@@ -433,7 +433,8 @@ TEST(RunSequenceTest, WorkingFolderRemovedIsAMissingPath) {
   limits.remove_folder = true;
   RunResult run = RunDictumbox(board, {}, limits);
   EXPECT_EQ(run.status, 3);
-  EXPECT_NE(run.standard_output.find("Runtime error 003"), std::string::npos);
+  // Creating auto.asc is the first step that meets the missing folder.
+  ExpectFatalMessage(run, "003", "0002");
 }
 
 }  // namespace

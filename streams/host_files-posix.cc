@@ -25,8 +25,6 @@ constexpr int kDirectoryChunk = 4096;
 constexpr int kLongestName = 255;
 // As many links as the kernel itself follows before it calls it a loop.
 constexpr int kMostLinks = 40;
-// A stream commits at most one buffer at its close.
-constexpr int kLargestCommit = 128;
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
 
 enum class Direction { kReading, kWriting };
@@ -284,12 +282,6 @@ uint16_t WriteAll(FileHandle file, const uint8_t* bytes, int count,
     *taken += static_cast<int>(now);
   }
   return kNoFailure;
-}
-
-uint16_t WriteBlockToFile(FileHandle file, const uint8_t* bytes, int count) {
-  int handle = static_cast<int>(file);
-  int taken = 0;
-  return WriteAll(handle, bytes, count, &taken);
 }
 
 uint16_t WriteBlockToDevice(FileHandle file, const uint8_t* bytes, int count) {

@@ -20,7 +20,6 @@ constexpr DWORD kFirstCriticalError = ERROR_WRITE_PROTECT;
 constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int kLargestCommit = 128;
 constexpr int kLongestPath = 1024;
 
 HANDLE board_lock = nullptr;
@@ -161,11 +160,6 @@ uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
     *taken += static_cast<int>(now);
   }
   return kNoFailure;
-}
-
-uint16_t WriteBlockToFile(FileHandle handle, const uint8_t* bytes, int count) {
-  int taken = 0;
-  return WriteAll(handle, bytes, count, &taken);
 }
 
 uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes,

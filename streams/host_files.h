@@ -34,10 +34,10 @@ uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
 // Delivers 0 bytes at the physical end.
 uint16_t ReadBlock(FileHandle handle, uint8_t* bytes, int capacity,
                    int* delivered);
-// Hands over all the bytes; a file that takes fewer fails with 101.
-uint16_t WriteBlockToFile(FileHandle handle, const uint8_t* bytes, int count);
 // A device may take a short write; that is no failure.
 uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes, int count);
+// A commit holds one stream buffer at most.
+constexpr int kLargestCommit = 128;
 // Writes the bytes over the file from where it stands, cuts it to their end
 // and puts it on disk, with every signal held off meanwhile: the file holds
 // its old bytes or its new ones, never nothing and never a mix.

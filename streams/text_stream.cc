@@ -49,8 +49,10 @@ void PassOn(TextStream& stream) {
     stream.sink(stream.buffer, count);
     return;
   }
+  int taken = 0;
+  // A file must take every byte; a device may take a short write.
   uint16_t code = stream.kind == StreamKind::kFile
-                      ? WriteBlockToFile(stream.handle, stream.buffer, count)
+                      ? WriteAll(stream.handle, stream.buffer, count, &taken)
                       : WriteBlockToDevice(stream.handle, stream.buffer, count);
   if (code != kNoFailure) Record(code);
 }
@@ -60,7 +62,7 @@ void PassOn(TextStream& stream) {
 void Deliver(TextStream& stream) {
   if (!stream.in_place) {
     PassOn(stream);
-    if (stream.kind == StreamKind::kFile && stream.sink == nullptr) {
+    if (stream.kind == StreamKind::kFile) {
       uint16_t code = FlushToDisk(stream.handle);
       if (code != kNoFailure) Record(code);
     }

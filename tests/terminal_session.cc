@@ -144,15 +144,12 @@ void TerminalSession::Run(
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
       }
     }
-    if (command_.empty()) {
-      execl(DICTUMBOX_BINARY, DICTUMBOX_BINARY, static_cast<char*>(nullptr));
-    } else {
-      std::vector<char*> argv;
-      for (const std::string& word : command_)
-        argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-    }
+    std::vector<std::string> command = command_;
+    if (command.empty()) command.push_back(DICTUMBOX_BINARY);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(122);
   }
   pid_ = child;
