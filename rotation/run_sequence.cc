@@ -2,6 +2,8 @@
 #include "console/banner.h"
 #include "console/console.h"
 #include "rotation/run_state.h"
+#include "streams/board_lock.h"
+#include "streams/host_process.h"
 #include "streams/run_end.h"
 
 namespace rotation {
@@ -23,7 +25,8 @@ constexpr int kLongestLockWaitMilliseconds = 10000;
 
 void LockBoard() {
   for (int waited = 0;; waited += kLockPollMilliseconds) {
-    bool taken = streams::TryLockFolder(waited >= kLongestLockWaitMilliseconds);
+    bool taken = streams::TryLockBoard(Files.PointerFile,
+                                       waited >= kLongestLockWaitMilliseconds);
     CheckIo(kThisFile);
     if (taken) return;
     streams::WaitBriefly(kLockPollMilliseconds);
@@ -61,10 +64,11 @@ void CloseFiles() {
 }  // namespace
 
 void RunSequence() {
+  streams::KeepStandardHandlesOpen();
   console::StartConsole();
   console::ShowBanner();
-  LockBoard();
   BindFiles();
+  LockBoard();
   WriteHeader();
   LocateQuote();
   if (QuoteFileAtEnd()) {

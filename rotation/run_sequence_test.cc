@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 
@@ -409,20 +410,51 @@ TEST(RunSequenceTest, RunsStartedTogetherTakeTurns) {
   }
 }
 
+// Another process holding the lock every node takes: the record lock on the
+// pointer file's locked byte.
+int HoldBoard(const ScopedTempDir& dir) {
+  int pointer = open(dir.File("pointer.ndx").c_str(), O_RDWR);
+  struct flock byte = {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(streams::kLockedByteOffset);
+  byte.l_len = 1;
+  EXPECT_EQ(fcntl(pointer, F_OFD_SETLK, &byte), 0);
+  return pointer;
+}
+
 // A run stalled with the board locked (Ctrl-S on its terminal) must not
 // hold the next one for ever; the waiting run touches no file.
 TEST(RunSequenceTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   WriteFile(dir.File("auto.asc"), "old");
-  int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  int holder = HoldBoard(dir);
   RunResult run = RunDictumbox(dir.path());
-  close(folder);
+  close(holder);
   EXPECT_EQ(run.status, 5);
   ExpectFatalMessage(run, "005", "0001");
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+// Locks that are not the board's own, which anyone who may read a file or
+// the folder can take, hold no run up.
+TEST(RunSequenceTest, OtherLocksOnTheBoardHoldNoRun) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  std::vector<int> held;
+  held.push_back(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  for (const char* name : {"auto.asc", "dix.cfg", "pointer.ndx", "quotes.bbs"})
+    held.push_back(open(dir.File(name).c_str(), O_RDONLY));
+  for (int handle : held) ASSERT_EQ(flock(handle, LOCK_EX), 0);
+  ChildLimits limits;
+  limits.seconds_allowed = 5;
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  for (int handle : held) close(handle);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
 
 TEST(RunSequenceTest, WorkingFolderRemovedIsAMissingPath) {

@@ -1,6 +1,7 @@
-// POSIX files behind the text streams: opening by name without following
-// others' links, block reads and writes, putting files on disk, the folder
-// lock, and the mapping of errno onto the stream failure codes.
+// POSIX files behind the text streams: opening by name under the kernel's
+// rules against planted links and files, block reads and writes, putting
+// files on disk, the board's lock, and the mapping of errno onto the stream
+// failure codes.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "streams/failure_codes.h"
@@ -25,12 +27,24 @@ constexpr int kDirectoryChunk = 4096;
 constexpr int kLongestName = 255;
 // As many links as the kernel itself follows before it calls it a loop.
 constexpr int kMostLinks = 40;
-constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+// A handle that names a file without opening it: nothing can block on it,
+// and nothing is followed.
+constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+constexpr int kMostExpectedNames = 8;
 
 enum class Direction { kReading, kWriting };
 
-// Held from the first try that takes it to the end of the process.
-int folder_lock = -1;
+// A network or FUSE file system may cut any call short; each is asked
+// again, as the kernel would have it asked.
+template <typename Call>
+auto Retrying(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 uint16_t CodeForErrno(int error, Direction direction) {
   switch (error) {
@@ -71,39 +85,104 @@ bool FolderIsGone(int folder) {
 
 // Boards moved from other systems carry names such as QUOTES.BBS: when the
 // exact name is absent and exactly one entry of the current folder differs
-// from it only in case, that entry is the file. Reads the folder through a
-// buffer on the stack, so that opening allocates nothing.
-const char* MatchIgnoringCase(const char* name, char* found) {
-  if (std::strchr(name, '/') != nullptr) return name;
-  struct stat info;
-  if (lstat(name, &info) == 0 || errno != ENOENT) return name;
-  int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return name;
+// from it only in case, that entry is the file. The folder is read once for
+// every name the run expects, through a buffer on the stack, so that
+// opening allocates nothing and a folder that is also a files area of
+// thousands of entries costs one pass.
+struct ExpectedName {
+  char name[kLongestName + 1];
+  int matches;
+  char found[kLongestName + 1];
+};
+struct {
+  ExpectedName names[kMostExpectedNames];
+  int count = 0;
+  // The folder as it stood when it was read: another folder, or an entry
+  // added or removed since, reads it again.
+  bool read = false;
+  dev_t device;
+  ino_t inode;
+  timespec changed;
+} expected;
+
+void CopyName(char* to, const char* from) {
+  size_t length = strnlen(from, kLongestName);
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
+
+bool SameFolderAsRead(const struct stat& folder) {
+  return expected.read && folder.st_dev == expected.device &&
+         folder.st_ino == expected.inode &&
+         folder.st_mtim.tv_sec == expected.changed.tv_sec &&
+         folder.st_mtim.tv_nsec == expected.changed.tv_nsec;
+}
+
+void ReadFolderForExpectedNames(const struct stat& before) {
+  for (int i = 0; i < expected.count; ++i) expected.names[i].matches = 0;
+  expected.read = false;
+  int folder =
+      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (folder < 0) return;
   alignas(dirent64) char chunk[kDirectoryChunk];
-  int matches = 0;
   for (;;) {
-    ssize_t got = getdents64(folder, chunk, sizeof chunk);
+    ssize_t got =
+        Retrying([&] { return getdents64(folder, chunk, sizeof chunk); });
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       auto* entry = reinterpret_cast<dirent64*>(chunk + at);
       at += entry->d_reclen;
-      if (strcasecmp(entry->d_name, name) != 0) continue;
-      if (++matches == 1) {
-        std::strncpy(found, entry->d_name, kLongestName);
-        found[kLongestName] = '\0';
+      for (int i = 0; i < expected.count; ++i) {
+        ExpectedName& wanted = expected.names[i];
+        if (strcasecmp(entry->d_name, wanted.name) != 0) continue;
+        if (++wanted.matches == 1) CopyName(wanted.found, entry->d_name);
       }
     }
   }
   close(folder);
-  return matches == 1 ? found : name;
+  expected.read = true;
+  expected.device = before.st_dev;
+  expected.inode = before.st_ino;
+  expected.changed = before.st_mtim;
 }
 
-// A new name is only on disk once its folder is.
-void PutFolderOnDisk(int folder) {
-  int handle = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  fsync(handle);
+const char* MatchIgnoringCase(const char* name) {
+  if (std::strchr(name, '/') != nullptr) return name;
+  struct stat info;
+  if (lstat(name, &info) == 0 || errno != ENOENT) return name;
+  int slot = 0;
+  while (slot < expected.count &&
+         std::strcmp(expected.names[slot].name, name) != 0)
+    ++slot;
+  if (slot == expected.count) {
+    // A name nobody announced takes a slot of its own, the last one when
+    // the table is full, and a read of its own.
+    if (expected.count < kMostExpectedNames) ++expected.count;
+    slot = expected.count - 1;
+    CopyName(expected.names[slot].name, name);
+    expected.read = false;
+  }
+  struct stat folder;
+  if (stat(".", &folder) != 0) return name;
+  if (!SameFolderAsRead(folder)) ReadFolderForExpectedNames(folder);
+  const ExpectedName& wanted = expected.names[slot];
+  return wanted.matches == 1 ? wanted.found : name;
+}
+
+// A new name is only on disk once its folder is. A folder that may be
+// searched but not read cannot be flushed by its users; every other
+// failure is the run's.
+uint16_t PutFolderOnDisk(int folder) {
+  int handle = Retrying(
+      [&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (handle < 0)
+    return errno == EACCES ? kNoFailure
+                           : CodeForErrno(errno, Direction::kWriting);
+  int result = Retrying([&] { return fsync(handle); });
+  int error = errno;
   close(handle);
+  if (result == 0 || error == EINVAL) return kNoFailure;
+  return CodeForErrno(error, Direction::kWriting);
 }
 
 int FlagsFor(Access access) {
@@ -111,99 +190,244 @@ int FlagsFor(Access access) {
     case Access::kRead:
       return O_RDONLY;
     case Access::kEmpty:
-      return O_WRONLY | O_TRUNC;  // Linux empties regular files only
+      return O_WRONLY;  // emptied once the file has passed every check
     case Access::kInPlace:
       return O_RDWR;  // the old bytes are read back if a commit falls short
   }
   return O_RDONLY;
 }
 
-// Where a name leads: the folder to look in and the last part of the name.
-// The folder's own path follows links as usual; only the last part is a
-// place where a planted link could redirect the run.
-struct Place {
-  int folder = AT_FDCWD;
-  char path[PATH_MAX] = {};
-};
-
-void LeaveFolder(int folder) {
-  if (folder != AT_FDCWD) close(folder);
+// The kernel's own rules against files planted in a folder that others may
+// write (fs.protected_symlinks, protected_hardlinks, protected_regular),
+// applied by the program itself whatever the machine's settings are, since
+// containers and older kernels have them off.
+bool OthersMayWrite(const struct stat& folder) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Opens the last part of the name with O_NOFOLLOW; a link met there is read
-// through a handle of the link itself, so that what was checked is what is
-// followed, and the target is opened the same way in turn.
-uint16_t OpenRefusingOthersLinks(const char* name, Access access, int* handle) {
-  Place place;
-  std::strncpy(place.path, name, sizeof place.path - 1);
-  int flags = FlagsFor(access) | kOpenFlags;
-  for (int hop = 0; hop <= kMostLinks; ++hop) {
-    char* slash = std::strrchr(place.path, '/');
-    if (slash != nullptr) {
-      int folder;
-      if (slash == place.path) {
-        folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      } else {
-        *slash = '\0';
-        folder =
-            openat(place.folder, place.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-      }
-      int error = errno;
-      LeaveFolder(place.folder);
-      place.folder = AT_FDCWD;
-      if (folder < 0)
-        return error == ENOENT ? kPathNotFound
-                               : CodeForErrno(error, DirectionOf(access));
-      place.folder = folder;
-      std::memmove(place.path, slash + 1, std::strlen(slash + 1) + 1);
-    }
-    // From here on place.path is one name inside place.folder.
-    int fd;
-    do {
-      fd = openat(place.folder, place.path, flags, kNewFileMode);
-    } while (fd < 0 && errno == EINTR);
-    bool created = false;
-    if (fd < 0 && errno == ENOENT && access != Access::kRead) {
-      fd = openat(place.folder, place.path, flags | O_CREAT | O_EXCL,
+// A link is followed only when the user running the program or root made
+// it: another user's link could point a root run at any file at all.
+bool LinkIsTrusted(const struct stat& link) {
+  return link.st_uid == geteuid() || link.st_uid == 0;
+}
+
+// A second name of a file says nothing of who gave it: with the kernel's
+// rule off, anyone who may write the folder can link any file there, root's
+// own included. So a file with more than one name is used only where nobody
+// but root and the folder's owner may add names, and then only when that
+// owner could not have used it against the run: the folder is the running
+// user's or root's, or the file is the folder owner's own.
+bool PlantedHardLink(const struct stat& file, const struct stat& folder) {
+  if (file.st_nlink <= 1) return false;
+  if (OthersMayWrite(folder)) return true;
+  bool owner_is_trusted = folder.st_uid == geteuid() || folder.st_uid == 0;
+  return !owner_is_trusted && file.st_uid != folder.st_uid;
+}
+
+// In a sticky folder that others may write (as /tmp, or a drop folder), a
+// name another user added under a board's name (QUOTES.BBS beside quotes.bbs)
+// is used only when it is the running user's or the folder owner's.
+bool PlantedFile(const struct stat& file, const struct stat& folder) {
+  bool shared_sticky =
+      (folder.st_mode & S_ISVTX) != 0 && OthersMayWrite(folder);
+  return shared_sticky && file.st_uid != geteuid() &&
+         file.st_uid != folder.st_uid;
+}
+
+// Where the walk along a name stands: an O_PATH handle of the folder the
+// next part is looked up in, and what is left of the name.
+struct Walk {
+  int folder = -1;
+  char path[PATH_MAX] = {};
+  int links = 0;
+};
+
+void MoveTo(Walk& walk, int folder) {
+  if (walk.folder >= 0) close(walk.folder);
+  walk.folder = folder;
+}
+
+// A link's target takes the place of the link in what is left of the name.
+uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
+                    const char* rest) {
+  struct stat folder;
+  if (Retrying([&] { return fstat(walk.folder, &folder); }) != 0)
+    return CodeForErrno(errno, Direction::kReading);
+  if (!LinkIsTrusted(info) || PlantedHardLink(info, folder))
+    return kAccessDenied;
+  if (++walk.links > kMostLinks) return kGeneralFailure;  // a loop of links
+  char target[PATH_MAX];
+  ssize_t length = readlinkat(link, "", target, sizeof target - 1);
+  if (length <= 0) return CodeForErrno(errno, Direction::kReading);
+  size_t rest_length = std::strlen(rest);
+  if (static_cast<size_t>(length) + 1 + rest_length + 1 > sizeof walk.path)
+    return kGeneralFailure;
+  std::memcpy(walk.path, target, static_cast<size_t>(length));
+  walk.path[length] = '\0';
+  if (rest_length > 0) {
+    walk.path[length] = '/';
+    std::memcpy(walk.path + length + 1, rest, rest_length + 1);
+  }
+  return kNoFailure;
+}
+
+// Makes a file that is not there yet; the name is taken by this open alone.
+uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
+                bool* taken_meanwhile) {
+  int fd = Retrying([&] {
+    return openat(walk.folder, name,
+                  FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
                   kNewFileMode);
-      created = fd >= 0;
-      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: look again
-    }
-    if (fd >= 0) {
-      if (created) PutFolderOnDisk(place.folder);
-      LeaveFolder(place.folder);
-      *handle = fd;
-      return kNoFailure;
-    }
+  });
+  if (fd < 0) {
     int error = errno;
-    if (error != ELOOP) {
-      uint16_t code = CodeForErrno(error, DirectionOf(access));
-      if (error == ENOENT && FolderIsGone(place.folder)) code = kPathNotFound;
-      LeaveFolder(place.folder);
-      return code;
-    }
-    int link =
-        openat(place.folder, place.path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (link < 0) continue;  // gone meanwhile: look again
-    struct stat info;
-    bool is_link = fstat(link, &info) == 0 && S_ISLNK(info.st_mode);
-    // Another user's link in a folder that user may write could point a
-    // root run at any file at all.
-    if (is_link && info.st_uid != geteuid() && info.st_uid != 0) {
-      close(link);
-      LeaveFolder(place.folder);
+    *taken_meanwhile = error == EEXIST;
+    if (error == ENOENT && FolderIsGone(walk.folder)) return kPathNotFound;
+    return CodeForErrno(error, Direction::kWriting);
+  }
+  uint16_t code = PutFolderOnDisk(walk.folder);
+  if (code != kNoFailure) {
+    close(fd);
+    return code;
+  }
+  *handle = fd;
+  return kNoFailure;
+}
+
+// Opens the very file a look-up handle names, through the process's own
+// view of its handles: an ordinary open that waits for a lease or an oplock
+// to be let go, where the name could meanwhile lead elsewhere.
+int Reopen(int look, int flags) {
+  char path[sizeof "/proc/self/fd/" + 12];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", look);
+  return Retrying([&] { return open(path, flags); });
+}
+
+// The last part of the name, which the walk has reached.
+uint16_t OpenLast(Walk& walk, const char* name, int look,
+                  const struct stat& info, Access access, int* handle) {
+  // A stream reads neither a folder nor a FIFO, socket or device, which
+  // could hold the run for ever or feed it without end; only a character
+  // device (a null device, a terminal) takes a display file.
+  bool regular = S_ISREG(info.st_mode);
+  bool device = S_ISCHR(info.st_mode) && access != Access::kRead;
+  if (!regular && !device) return kAccessDenied;
+  struct stat folder;
+  if (Retrying([&] { return fstat(walk.folder, &folder); }) != 0)
+    return CodeForErrno(errno, Direction::kReading);
+  if (regular && (PlantedHardLink(info, folder) || PlantedFile(info, folder)))
+    return kAccessDenied;
+  // Opening a device must not wait on a modem line.
+  int flags = FlagsFor(access) | kOpenFlags | (device ? O_NONBLOCK : 0);
+  int fd = Reopen(look, flags);
+  if (fd < 0 && errno == ENOENT) {
+    // No /proc (a bare chroot): the name itself, if it still leads there.
+    fd = Retrying([&] {
+      return openat(walk.folder, name, flags | O_NOFOLLOW | O_NONBLOCK);
+    });
+    struct stat opened;
+    if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev ||
+                    opened.st_ino != info.st_ino)) {
+      close(fd);
       return kAccessDenied;
     }
-    char target[PATH_MAX];
-    ssize_t length =
-        is_link ? readlinkat(link, "", target, sizeof target - 1) : -1;
-    close(link);
-    if (length <= 0) continue;
-    target[length] = '\0';
-    std::memcpy(place.path, target, static_cast<size_t>(length) + 1);
+    if (fd >= 0 && !device)
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
-  LeaveFolder(place.folder);
-  return kGeneralFailure;  // a loop of links
+  if (fd < 0) return CodeForErrno(errno, DirectionOf(access));
+  // A device is written to as it expects: waiting when it is busy.
+  if (device) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (access == Access::kEmpty && regular &&
+      Retrying([&] { return ftruncate(fd, 0); }) != 0) {
+    uint16_t code = CodeForErrno(errno, Direction::kWriting);
+    close(fd);
+    return code;
+  }
+  *handle = fd;
+  return kNoFailure;
+}
+
+// Walks the name a part at a time from the current folder, every part
+// looked up without following it: a link met anywhere, in the last part or
+// in a folder on the way to its target, is followed only under the rules
+// above, read through a handle of the link itself so that what was checked
+// is what is followed.
+uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
+                                  bool may_create, int* handle) {
+  Walk walk;
+  walk.folder = Retrying([] { return open(".", kLookFlags | O_DIRECTORY); });
+  if (walk.folder < 0) return CodeForErrno(errno, DirectionOf(access));
+  std::strncpy(walk.path, name, sizeof walk.path - 1);
+  uint16_t code = kGeneralFailure;
+  for (;;) {
+    if (walk.path[0] == '/') {
+      int root = Retrying([] { return open("/", kLookFlags | O_DIRECTORY); });
+      if (root < 0) {
+        code = CodeForErrno(errno, DirectionOf(access));
+        break;
+      }
+      MoveTo(walk, root);
+    }
+    char* part = walk.path;
+    while (*part == '/') ++part;
+    char* rest = std::strchr(part, '/');
+    if (rest != nullptr) *rest++ = '\0';
+    while (rest != nullptr && *rest == '/') ++rest;
+    bool last = rest == nullptr || *rest == '\0';
+    char here[kLongestName + 1];
+    if (*part == '\0') std::strcpy(part, ".");  // "/" itself, or "dir/"
+    if (std::strlen(part) > kLongestName) {
+      code = kGeneralFailure;  // longer than any file system's names
+      break;
+    }
+    CopyName(here, part);
+    char left[PATH_MAX];
+    std::strcpy(left, last ? "" : rest);
+    int look = Retrying([&] { return openat(walk.folder, here, kLookFlags); });
+    if (look < 0) {
+      int error = errno;
+      if (error == ENOENT && last && may_create) {
+        bool taken_meanwhile = false;
+        code = Create(walk, here, access, handle, &taken_meanwhile);
+        if (taken_meanwhile) {
+          std::strcpy(walk.path, here);  // made meanwhile: look again
+          continue;
+        }
+        break;
+      }
+      code = CodeForErrno(error, DirectionOf(access));
+      if (error == ENOENT && (!last || FolderIsGone(walk.folder)))
+        code = kPathNotFound;
+      break;
+    }
+    struct stat info;
+    if (Retrying([&] { return fstat(look, &info); }) != 0) {
+      code = CodeForErrno(errno, DirectionOf(access));
+      close(look);
+      break;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      code = FollowLink(walk, look, info, left);
+      close(look);
+      if (code != kNoFailure) break;
+      continue;
+    }
+    if (!last) {
+      if (!S_ISDIR(info.st_mode)) {
+        close(look);
+        code = kPathNotFound;
+        break;
+      }
+      MoveTo(walk, look);
+      std::strcpy(walk.path, left);
+      continue;
+    }
+    code = OpenLast(walk, here, look, info, access, handle);
+    close(look);
+    break;
+  }
+  MoveTo(walk, -1);
+  return code;
 }
 
 // The first failure of a commit is reported; the old bytes are put back
@@ -213,11 +437,13 @@ uint16_t Restore(int handle, off_t at, const uint8_t* old_bytes,
                  uint16_t code) {
   ssize_t back = taken < old_count ? taken : old_count;
   if (back > 0) {
-    ssize_t ignored = pwrite(handle, old_bytes, static_cast<size_t>(back), at);
+    ssize_t ignored = Retrying([&] {
+      return pwrite(handle, old_bytes, static_cast<size_t>(back), at);
+    });
     (void)ignored;
   }
   if (at + taken > old_length) {
-    int ignored = ftruncate(handle, old_length);
+    int ignored = Retrying([&] { return ftruncate(handle, old_length); });
     (void)ignored;
   }
   return code;
@@ -227,31 +453,27 @@ uint16_t Restore(int handle, off_t at, const uint8_t* old_bytes,
 
 uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
                     bool* is_device) {
-  char found[kLongestName + 1];
-  const char* path = MatchIgnoringCase(name, found);
   int fd = -1;
-  uint16_t code = OpenRefusingOthersLinks(path, access, &fd);
+  uint16_t code = OpenRefusingPlantedFiles(MatchIgnoringCase(name), access,
+                                           access != Access::kRead, &fd);
   if (code != kNoFailure) return code;
   struct stat info;
-  if (fstat(fd, &info) != 0) {
+  if (Retrying([&] { return fstat(fd, &info); }) != 0) {
     code = CodeForErrno(errno, DirectionOf(access));
     close(fd);
     return code;
   }
-  // A stream reads neither a folder nor a FIFO, socket or device, which
-  // could hold the run for ever or feed it without end; only a character
-  // device (a null device, a terminal) takes a display file.
-  bool readable = S_ISREG(info.st_mode);
-  bool writable = readable || S_ISCHR(info.st_mode);
-  if (!(access == Access::kRead ? readable : writable)) {
-    close(fd);
-    return kAccessDenied;
-  }
   *is_device = S_ISCHR(info.st_mode);
-  // A device is written to as it expects: waiting when it is busy.
-  if (*is_device) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *handle = fd;
   return kNoFailure;
+}
+
+void ExpectName(const char* name) {
+  for (int i = 0; i < expected.count; ++i)
+    if (std::strcmp(expected.names[i].name, name) == 0) return;
+  if (expected.count == kMostExpectedNames) return;
+  CopyName(expected.names[expected.count++].name, name);
+  expected.read = false;
 }
 
 uint16_t ReadBlock(FileHandle file, uint8_t* bytes, int capacity,
@@ -302,15 +524,15 @@ uint16_t CommitInPlace(FileHandle file, const uint8_t* bytes, int count) {
   sigprocmask(SIG_BLOCK, &all, &before);
   uint8_t old_bytes[kLargestCommit];
   struct stat info;
-  off_t at = lseek(handle, 0, SEEK_CUR);
+  off_t at = Retrying([&] { return lseek(handle, 0, SEEK_CUR); });
   uint16_t code = kNoFailure;
-  if (at < 0 || fstat(handle, &info) != 0)
+  if (at < 0 || Retrying([&] { return fstat(handle, &info); }) != 0)
     code = CodeForErrno(errno, Direction::kWriting);
   ssize_t old_count = 0;
   if (code == kNoFailure) {
     size_t wanted =
         count < kLargestCommit ? static_cast<size_t>(count) : sizeof old_bytes;
-    old_count = pread(handle, old_bytes, wanted, at);
+    old_count = Retrying([&] { return pread(handle, old_bytes, wanted, at); });
     if (old_count < 0) old_count = 0;
   }
   // The file stands at `at`: the new bytes go there, through the one loop
@@ -322,7 +544,8 @@ uint16_t CommitInPlace(FileHandle file, const uint8_t* bytes, int count) {
       code =
           Restore(handle, at, old_bytes, old_count, info.st_size, taken, code);
   }
-  if (code == kNoFailure && ftruncate(handle, at + count) != 0)
+  if (code == kNoFailure &&
+      Retrying([&] { return ftruncate(handle, at + count); }) != 0)
     code = CodeForErrno(errno, Direction::kWriting);
   if (code == kNoFailure) code = FlushToDisk(handle);
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -333,7 +556,8 @@ void WaitForCommit() {}
 
 uint16_t FlushToDisk(FileHandle file) {
   int handle = static_cast<int>(file);
-  if (fdatasync(handle) == 0 || errno == EINVAL) return kNoFailure;
+  if (Retrying([&] { return fdatasync(handle); }) == 0 || errno == EINVAL)
+    return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);
 }
 
@@ -344,30 +568,74 @@ uint16_t ReleaseHandle(FileHandle file) {
   return CodeForErrno(errno, Direction::kWriting);
 }
 
-uint16_t TryLockCurrentFolder(FolderLock* lock) {
-  if (folder_lock < 0) {
-    folder_lock = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_lock < 0) {
-      int error = errno;
-      *lock = FolderLock::kNotOffered;
-      if (error == ENOENT) return kPathNotFound;
-      // A folder that may be searched but not read still holds a board.
-      return error == EACCES ? kNoFailure
-                             : CodeForErrno(error, Direction::kReading);
+namespace {
+
+// What holds the board, chosen at the first try and kept to the end.
+enum class LockKind : uint8_t { kUntried, kPointer, kFolder, kNone };
+LockKind lock_kind = LockKind::kUntried;
+int lock_handle = -1;
+
+void ChooseLock(const char* pointer_name) {
+  // Only someone who may write the pointer can hold the board with it.
+  if (OpenRefusingPlantedFiles(MatchIgnoringCase(pointer_name),
+                               Access::kInPlace, false,
+                               &lock_handle) == kNoFailure) {
+    lock_kind = LockKind::kPointer;
+    return;
+  }
+  // A pointer the run may not write (the run then stops at its end), or
+  // none at all: the folder's own lock, local to this machine.
+  lock_handle =
+      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  lock_kind = lock_handle >= 0 ? LockKind::kFolder : LockKind::kNone;
+}
+
+void FallBackOnFolder() {
+  close(lock_handle);
+  lock_handle = -1;
+  lock_kind = LockKind::kNone;
+  int folder =
+      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (folder < 0) return;
+  lock_handle = folder;
+  lock_kind = LockKind::kFolder;
+}
+
+}  // namespace
+
+uint16_t TryLockBoardFile(const char* pointer_name, BoardLock* lock) {
+  if (lock_kind == LockKind::kUntried) ChooseLock(pointer_name);
+  if (lock_kind == LockKind::kPointer) {
+    struct flock byte = {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = static_cast<off_t>(kLockedByteOffset);
+    byte.l_len = 1;
+    // Held by the open file itself, not the process, so that the run's own
+    // later opens and closes of the pointer leave it in place.
+    if (Retrying([&] { return fcntl(lock_handle, F_OFD_SETLK, &byte); }) == 0) {
+      *lock = BoardLock::kTaken;
+      return kNoFailure;
     }
+    if (errno == EAGAIN || errno == EACCES) {
+      *lock = BoardLock::kHeldElsewhere;
+      return kNoFailure;
+    }
+    FallBackOnFolder();  // a file system that keeps no record locks
   }
-  int result;
-  do {
-    result = flock(folder_lock, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) {
-    *lock = FolderLock::kTaken;
-  } else if (errno == EWOULDBLOCK) {
-    *lock = FolderLock::kHeldElsewhere;
-  } else {
-    // No locks on this file system (some network mounts): as before.
-    *lock = FolderLock::kNotOffered;
+  if (lock_kind == LockKind::kFolder) {
+    if (Retrying([] { return flock(lock_handle, LOCK_EX | LOCK_NB); }) == 0) {
+      *lock = BoardLock::kTaken;
+      return kNoFailure;
+    }
+    if (errno == EWOULDBLOCK) {
+      *lock = BoardLock::kHeldElsewhere;
+      return kNoFailure;
+    }
+    lock_kind = LockKind::kNone;
   }
+  // No lock to be had anywhere: the run goes on as runs did before locks.
+  *lock = BoardLock::kNotOffered;
   return kNoFailure;
 }
 

@@ -231,42 +231,95 @@ void WaitForCommit() {
   while (committing) Sleep(1);
 }
 
-uint16_t TryLockCurrentFolder(FolderLock* lock) {
-  if (board_lock == nullptr) {
-    // A mutex named after the folder's full path, in upper case: Windows
-    // locks no folder, and a mutex leaves no file behind. Global where the
-    // user may make one, so that a service and a SysOp's run meet.
-    char path[kLongestPath];
-    DWORD length = GetFullPathNameA(".", sizeof path, path, nullptr);
-    if (length == 0 || length >= sizeof path) {
-      *lock = FolderLock::kNotOffered;
-      return GetLastError() == ERROR_PATH_NOT_FOUND ? kPathNotFound
-                                                    : kNoFailure;
-    }
-    uint64_t hash = 14695981039346656037ull;
-    for (DWORD i = 0; i < length; ++i) {
-      char letter = path[i] >= 'a' && path[i] <= 'z'
-                        ? static_cast<char>(path[i] - 32)
-                        : path[i];
-      hash = (hash ^ static_cast<uint8_t>(letter)) * 1099511628211ull;
-    }
-    char name[64];
-    for (const char* space : {"Global", "Local"}) {
-      std::snprintf(name, sizeof name, "%s\\dictumbox-board-%016llx", space,
-                    static_cast<unsigned long long>(hash));
-      board_lock = CreateMutexA(nullptr, FALSE, name);
-      if (board_lock != nullptr) break;
-    }
-    if (board_lock == nullptr) {
-      *lock = FolderLock::kNotOffered;
-      return kNoFailure;
+// Windows' names ignore case by themselves.
+void ExpectName(const char*) {}
+
+namespace {
+
+// What holds the board, chosen at the first try and kept to the end.
+enum class LockKind : uint8_t { kUntried, kPointer, kMutex, kNone };
+LockKind lock_kind = LockKind::kUntried;
+
+// A mutex named after the folder's full path, in upper case, where the
+// pointer cannot be locked: local to this machine, and it leaves no file
+// behind. Global where the user may make one, so that a service and a
+// SysOp's run meet.
+void ChooseMutex() {
+  lock_kind = LockKind::kNone;
+  char path[kLongestPath];
+  DWORD length = GetFullPathNameA(".", sizeof path, path, nullptr);
+  if (length == 0 || length >= sizeof path) return;
+  uint64_t hash = 14695981039346656037ull;
+  for (DWORD i = 0; i < length; ++i) {
+    char letter = path[i] >= 'a' && path[i] <= 'z'
+                      ? static_cast<char>(path[i] - 32)
+                      : path[i];
+    hash = (hash ^ static_cast<uint8_t>(letter)) * 1099511628211ull;
+  }
+  char name[64];
+  for (const char* space : {"Global", "Local"}) {
+    std::snprintf(name, sizeof name, "%s\\dictumbox-board-%016llx", space,
+                  static_cast<unsigned long long>(hash));
+    board_lock = CreateMutexA(nullptr, FALSE, name);
+    if (board_lock != nullptr) {
+      lock_kind = LockKind::kMutex;
+      return;
     }
   }
-  DWORD waited = WaitForSingleObject(board_lock, 0);
-  // A run that ended without letting go leaves the mutex abandoned: taken.
-  *lock = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
-              ? FolderLock::kTaken
-              : FolderLock::kHeldElsewhere;
+}
+
+void ChooseLock(const char* pointer_name) {
+  // Only someone who may write the pointer can hold the board with it; a
+  // share carries the lock to the server, so nodes on several machines
+  // take turns.
+  if (!IsOthersReparsePoint(pointer_name)) {
+    board_lock =
+        CreateFileA(pointer_name, GENERIC_READ | GENERIC_WRITE, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (board_lock != INVALID_HANDLE_VALUE &&
+        GetFileType(board_lock) == FILE_TYPE_DISK) {
+      lock_kind = LockKind::kPointer;
+      return;
+    }
+    if (board_lock != INVALID_HANDLE_VALUE) CloseHandle(board_lock);
+    board_lock = nullptr;
+  }
+  ChooseMutex();
+}
+
+}  // namespace
+
+uint16_t TryLockBoardFile(const char* pointer_name, BoardLock* lock) {
+  if (lock_kind == LockKind::kUntried) ChooseLock(pointer_name);
+  if (lock_kind == LockKind::kPointer) {
+    OVERLAPPED place = {};
+    place.Offset = static_cast<DWORD>(kLockedByteOffset & 0xFFFFFFFF);
+    place.OffsetHigh = static_cast<DWORD>(kLockedByteOffset >> 32);
+    if (LockFileEx(board_lock,
+                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &place)) {
+      *lock = BoardLock::kTaken;
+      return kNoFailure;
+    }
+    if (GetLastError() == ERROR_LOCK_VIOLATION ||
+        GetLastError() == ERROR_IO_PENDING) {
+      *lock = BoardLock::kHeldElsewhere;
+      return kNoFailure;
+    }
+    // A file system that keeps no byte-range locks.
+    CloseHandle(board_lock);
+    board_lock = nullptr;
+    ChooseMutex();
+  }
+  if (lock_kind == LockKind::kMutex) {
+    DWORD waited = WaitForSingleObject(board_lock, 0);
+    // A run that ended without letting go leaves the mutex abandoned: taken.
+    *lock = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
+                ? BoardLock::kTaken
+                : BoardLock::kHeldElsewhere;
+    return kNoFailure;
+  }
+  *lock = BoardLock::kNotOffered;
   return kNoFailure;
 }
 

@@ -51,10 +51,18 @@ uint16_t FlushToDisk(FileHandle handle);
 // Some file systems report a failed write only when the file is closed.
 uint16_t ReleaseHandle(FileHandle handle);
 
-// The exclusive lock on the current folder that keeps runs of one board
-// apart; it is held until the process ends.
-enum class FolderLock : uint8_t { kTaken, kHeldElsewhere, kNotOffered };
-uint16_t TryLockCurrentFolder(FolderLock* lock);
+// Names the run will open: where one of them must be looked up in another
+// case, the folder is read once for all of them.
+void ExpectName(const char* name);
+
+// The lock that keeps the runs of a board apart: a write lock on one byte of
+// the pointer file, far past anything it holds, so that it bars no read or
+// write (Windows' locks do) and is carried by network file systems to every
+// node. Where the pointer cannot be locked, the host falls back on what it
+// can have. Held until the process ends.
+enum class BoardLock : uint8_t { kTaken, kHeldElsewhere, kNotOffered };
+constexpr int64_t kLockedByteOffset = int64_t{1} << 30;
+uint16_t TryLockBoardFile(const char* pointer_name, BoardLock* lock);
 void Pause(int milliseconds);
 
 }  // namespace streams

@@ -1,10 +1,20 @@
 // The process's standard output and exit on POSIX.
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "streams/host_files.h"
 #include "streams/host_process.h"
 
 namespace streams {
+
+void KeepStandardHandlesOpen() {
+  for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle) {
+    if (fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is the one closed.
+    if (open("/dev/null", O_RDWR | O_NOCTTY) < 0) return;
+  }
+}
 
 void WriteToStandardOutput(const char* bytes, size_t count) {
   int taken = 0;

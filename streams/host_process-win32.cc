@@ -6,6 +6,9 @@
 
 namespace streams {
 
+// Windows never hands a new file the number of a closed standard handle.
+void KeepStandardHandlesOpen() {}
+
 void WriteToStandardOutput(const char* bytes, size_t count) {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return;

@@ -6,6 +6,10 @@
 
 namespace streams {
 
+// A program started with standard input, output or error closed would open
+// a board file in their place, and its fatal message would land there: each
+// one closed is opened on the null device first.
+void KeepStandardHandlesOpen();
 // Every byte, or as many as a closed or failing standard output takes.
 void WriteToStandardOutput(const char* bytes, size_t count);
 // Ends the process at once with the status; safe in a signal handler.

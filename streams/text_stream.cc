@@ -169,6 +169,7 @@ void Bind(TextStream& stream, const char* name) {
     ++length;
   }
   stream.name[length] = '\0';
+  ExpectName(stream.name);
   stream.state = StreamState::kClosed;
   stream.kind = StreamKind::kFile;
   stream.sink = nullptr;
@@ -363,19 +364,5 @@ void PassOnAllFileStreams() {
       PassOn(*stream);
   }
 }
-
-bool TryLockFolder(bool last_try) {
-  FolderLock lock = FolderLock::kNotOffered;
-  uint16_t code = TryLockCurrentFolder(&lock);
-  if (code != kNoFailure) {
-    Record(code);
-    return false;
-  }
-  if (lock != FolderLock::kHeldElsewhere) return true;
-  if (last_try) Record(kAccessDenied);
-  return false;
-}
-
-void WaitBriefly(int milliseconds) { Pause(milliseconds); }
 
 }  // namespace streams

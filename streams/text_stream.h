@@ -86,12 +86,6 @@ void CheckIo(CheckFile file, int line = __builtin_LINE());
 // being replaced in place keeps its old content.
 void PassOnAllFileStreams();
 
-// One run at a time per folder: tries once to take the lock on the current
-// folder, true when it is taken or the file system offers none. On the last
-// try a lock still held by another run is recorded as refused access (5).
-bool TryLockFolder(bool last_try);
-void WaitBriefly(int milliseconds);
-
 }  // namespace streams
 
 #endif  // STREAMS_TEXT_STREAM_H_

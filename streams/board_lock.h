@@ -1,0 +1,18 @@
+// The lock that keeps the runs of one board apart, taken before the run
+// touches a file and held to its end.
+#ifndef STREAMS_BOARD_LOCK_H_
+#define STREAMS_BOARD_LOCK_H_
+
+#include "streams/text_stream.h"
+
+namespace streams {
+
+// Tries once to take the board's lock on the pointer file the stream is
+// bound to; true when it is taken or none can be had. On the last try a
+// lock still held by another run is recorded as refused access (5).
+bool TryLockBoard(const TextStream& pointer, bool last_try);
+void WaitBriefly(int milliseconds);
+
+}  // namespace streams
+
+#endif  // STREAMS_BOARD_LOCK_H_
