@@ -77,9 +77,13 @@ RunResult RunDictumbox(const std::string& dir,
       _exit(kNoReadOnlyMount);
     if (chdir(dir.c_str()) != 0) _exit(120);
     if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+      signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     alarm(limits.seconds_allowed);
     if (limits.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
       rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),
                       static_cast<rlim_t>(limits.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -90,6 +94,11 @@ RunResult RunDictumbox(const std::string& dir,
       setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (limits.as_nobody && !BecomeNobody()) _exit(121);
+    if (limits.close_standard_handles) {
+      close(STDIN_FILENO);
+      close(STDOUT_FILENO);
+      close(STDERR_FILENO);
+    }
     std::vector<char*> argv;
 #ifdef DICTUMBOX_EMULATOR
     // A program built for another processor runs under its emulator.

@@ -32,7 +32,7 @@ size_t FileSize(const std::string& path);
 
 // What a child of the test may be made to suffer before the program starts.
 struct ChildLimits {
-  long file_size_limit = -1;  // bytes, with SIGXFSZ ignored
+  long file_size_limit = -1;  // bytes
   long open_file_limit = -1;
   bool as_nobody = false;  // drop root, where the machine has "nobody"
   // The run's folder bound read-only onto itself in a private mount
@@ -41,6 +41,9 @@ struct ChildLimits {
   bool read_only_folder = false;
   // The run's folder removed once the child stands in it.
   bool remove_folder = false;
+  // Standard input, output and error closed, as some BBS hosts start
+  // their doors.
+  bool close_standard_handles = false;
   // A run still going after this long is ended by SIGALRM, so that a hang
   // fails the test rather than stalling the suite.
   unsigned seconds_allowed = 120;
@@ -55,7 +58,8 @@ struct RunResult {
 };
 
 // Runs the program in dir in a new session (so with no controlling
-// terminal) and with no standard input.
+// terminal) and with no standard input, every signal at its default and
+// none blocked, as a shell or cron starts a program.
 RunResult RunDictumbox(const std::string& dir,
                        const std::vector<std::string>& arguments = {},
                        const ChildLimits& limits = {});

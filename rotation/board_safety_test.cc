@@ -1,0 +1,504 @@
+// The board's files where other users, other nodes and odd files meet them:
+// planted links and files, locks, leases and the standard handles.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "streams/host_files.h"
+#include "tests/run_expectations.h"
+#include "tests/test_support.h"
+
+namespace rotation {
+namespace {
+
+using testing_support::AsNobody;
+using testing_support::Board;
+using testing_support::ChildLimits;
+using testing_support::ExpectFatalMessage;
+using testing_support::FileExists;
+using testing_support::HaveNobody;
+using testing_support::ReadFile;
+using testing_support::RunDictumbox;
+using testing_support::RunResult;
+using testing_support::ScopedTempDir;
+using testing_support::WriteBoard;
+using testing_support::WriteFile;
+
+constexpr char kHeaderAndSpacer[] = "Header\r\n  \r\n";
+constexpr char kSecret[] = "42\r\nroot's own words\r\n*\r\n";
+
+// A root run in a folder that others may write: a link another user planted
+// under any of the names must not lead the run to a file of root's.
+TEST(BoardSafetyTest, OthersLinksAreRefusedWith005AndTheirTargetsKept) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP() << "planting another user's link takes root and \"nobody\"";
+  const struct {
+    const char* name;  // planted by nobody
+    bool dangling;     // the target does not exist
+  } kCases[] = {
+      {"auto.asc", false},    {"auto.asc", true}, {"pointer.ndx", false},
+      {"quotes.bbs", false},  {"dix.cfg", false}, {"AUTO.ASC", false},
+      {"Pointer.Ndx", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + (c.dangling ? ", dangling" : ""));
+    ScopedTempDir dir, outside;
+    Board board;
+    WriteBoard(dir, board);
+    std::string own_name = c.name;
+    for (char& letter : own_name) letter = static_cast<char>(tolower(letter));
+    unlink(dir.File(own_name).c_str());
+    std::string target = outside.File("secret");
+    if (!c.dangling) {
+      WriteFile(target, kSecret);
+      chmod(target.c_str(), 0600);
+    }
+    std::string link = dir.File(c.name);
+    ASSERT_TRUE(
+        AsNobody([&] { return symlink(target.c_str(), link.c_str()) == 0; }));
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 5);
+    if (c.dangling) {
+      EXPECT_FALSE(FileExists(target)) << "nothing is created through the link";
+    } else {
+      EXPECT_EQ(ReadFile(target), kSecret);
+    }
+    if (own_name != "auto.asc") {
+      EXPECT_EQ(ReadFile(dir.File("auto.asc")).find("root's"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(BoardSafetyTest, OwnLinksAreFollowedDanglingOnesIncluded) {
+  ScopedTempDir dir, display, data;
+  Board board;
+  WriteBoard(dir, board);
+  unlink(dir.File("pointer.ndx").c_str());
+  WriteFile(data.File("pointer.ndx"), "1\r\n");
+  // Relative targets are taken from the link's own folder.
+  std::string relative_data =
+      "../" + data.path().substr(data.path().rfind('/') + 1);
+  ASSERT_EQ(symlink((relative_data + "/pointer.ndx").c_str(),
+                    dir.File("pointer.ndx").c_str()),
+            0);
+  ASSERT_EQ(
+      symlink(display.File("auto.asc").c_str(), dir.File("auto.asc").c_str()),
+      0);
+  for (const char* expected_pointer : {"4\r\n", "6\r\n"}) {
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(data.File("pointer.ndx")), expected_pointer);
+  }
+  EXPECT_EQ(ReadFile(display.File("auto.asc")),
+            std::string(kHeaderAndSpacer) + "^3B1\r\n  \r\n");
+  struct stat info;
+  ASSERT_EQ(lstat(dir.File("auto.asc").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+}
+
+// Nothing may hold a run for ever or feed it without end.
+TEST(BoardSafetyTest, FifosSocketsAndDevicesAreRefusedAtOnce) {
+  enum Kind { kFifo, kSocket, kEndlessDevice };
+  const struct {
+    const char* name;
+    Kind kind;
+    int status;
+  } kCases[] = {
+      {"auto.asc", kFifo, 5},
+      {"dix.cfg", kFifo, 5},
+      {"pointer.ndx", kFifo, 5},
+      {"quotes.bbs", kFifo, 5},
+      {"quotes.bbs", kSocket, 5},
+      {"dix.cfg", kEndlessDevice, 5},
+      {"pointer.ndx", kEndlessDevice, 5},
+      {"quotes.bbs", kEndlessDevice, 5},
+      // A character device takes a display file as a device stream.
+      {"auto.asc", kEndlessDevice, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    std::string path = dir.File(c.name);
+    unlink(path.c_str());
+    int listener = -1;
+    if (c.kind == kFifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    }
+    if (c.kind == kEndlessDevice) {
+      ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    }
+    if (c.kind == kSocket) {
+      listener = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(path.size(), sizeof address.sun_path);
+      std::copy(path.begin(), path.end(), address.sun_path);
+      ASSERT_EQ(
+          bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address),
+          0);
+      listen(listener, 1);
+    }
+    ChildLimits limits;
+    limits.seconds_allowed = 10;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, c.status);
+    if (std::string(c.name) != "pointer.ndx") {
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+                c.status == 0 ? "4\r\n" : "1\r\n");
+    }
+    if (listener >= 0) close(listener);
+  }
+}
+
+// Nodes of one board started together: each run waits for the one before,
+// so every advance is kept and the display file is always one whole quote.
+void ExpectRunsTakeTurns(const ScopedTempDir& dir, const ChildLimits& limits,
+                         int rounds) {
+  constexpr int kQuotes = 7;
+  constexpr int kRunsAtOnce = 4;
+  // Quotes longer than a buffer, so that a display file is written in blocks.
+  auto quote_line = [](int quote) {
+    return "Quote " + std::to_string(quote) + " " +
+           std::string(300, 'a' + quote);
+  };
+  int next = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::thread> runs;
+    std::vector<int> statuses(kRunsAtOnce, -1);
+    for (int i = 0; i < kRunsAtOnce; ++i)
+      runs.emplace_back([&, i] {
+        statuses[i] = RunDictumbox(dir.path(), {}, limits).status;
+      });
+    for (std::thread& run : runs) run.join();
+    for (int status : statuses) EXPECT_EQ(status, 0);
+    int last = (next + kRunsAtOnce - 1) % kQuotes;
+    next = (next + kRunsAtOnce) % kQuotes;
+    // Quote q starts on counted line 2q + 1; the last goes straight back.
+    ASSERT_EQ(ReadFile(dir.File("pointer.ndx")),
+              std::to_string(2 * next + 1) + "\r\n");
+    ASSERT_EQ(
+        ReadFile(dir.File("auto.asc")),
+        std::string(kHeaderAndSpacer) + "^3" + quote_line(last) + "\r\n  \r\n");
+  }
+}
+
+Board TakingTurnsBoard() {
+  Board board;
+  board.quotes.clear();
+  for (int quote = 0; quote < 7; ++quote) {
+    board.quotes += "Quote " + std::to_string(quote) + " " +
+                    std::string(300, 'a' + quote) + "\r\n*";
+    if (quote + 1 < 7) board.quotes += "\r\n";
+  }
+  return board;
+}
+
+TEST(BoardSafetyTest, RunsStartedTogetherTakeTurns) {
+  ScopedTempDir dir;
+  WriteBoard(dir, TakingTurnsBoard());
+  ExpectRunsTakeTurns(dir, ChildLimits{}, 50);
+}
+
+// A drop folder that may be searched and written but not read: the lock on
+// the pointer still keeps the runs apart.
+TEST(BoardSafetyTest, RunsInAFolderThatMayNotBeReadTakeTurns) {
+  bool as_root = geteuid() == 0;
+  if (as_root && !HaveNobody())
+    GTEST_SKIP()
+        << "root reads every folder, and no unprivileged user to run as";
+  ScopedTempDir dir;
+  WriteBoard(dir, TakingTurnsBoard());
+  ChildLimits limits;
+  if (as_root) {
+    passwd* nobody = getpwnam("nobody");
+    for (const char* name : {"", "/dix.cfg", "/quotes.bbs", "/pointer.ndx"})
+      ASSERT_EQ(
+          chown((dir.path() + name).c_str(), nobody->pw_uid, nobody->pw_gid),
+          0);
+    limits.as_nobody = true;
+  }
+  ASSERT_EQ(chmod(dir.path().c_str(), 0311), 0);
+  ExpectRunsTakeTurns(dir, limits, 20);
+}
+
+// Another process holding the lock every node takes: the record lock on the
+// pointer file's locked byte.
+int HoldBoard(const ScopedTempDir& dir) {
+  int pointer = open(dir.File("pointer.ndx").c_str(), O_RDWR);
+  struct flock byte = {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(streams::kLockedByteOffset);
+  byte.l_len = 1;
+  EXPECT_EQ(fcntl(pointer, F_OFD_SETLK, &byte), 0);
+  return pointer;
+}
+
+// A run stalled with the board locked (Ctrl-S on its terminal) must not
+// hold the next one for ever; the waiting run touches no file.
+TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  int holder = HoldBoard(dir);
+  RunResult run = RunDictumbox(dir.path());
+  close(holder);
+  EXPECT_EQ(run.status, 5);
+  ExpectFatalMessage(run, "005", "0001");
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+// Locks that are not the board's own, which anyone who may read a file or
+// the folder can take, hold no run up.
+TEST(BoardSafetyTest, OtherLocksOnTheBoardHoldNoRun) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  std::vector<int> held;
+  held.push_back(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  for (const char* name : {"auto.asc", "dix.cfg", "pointer.ndx", "quotes.bbs"})
+    held.push_back(open(dir.File(name).c_str(), O_RDONLY));
+  for (int handle : held) ASSERT_EQ(flock(handle, LOCK_EX), 0);
+  ChildLimits limits;
+  limits.seconds_allowed = 5;
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  for (int handle : held) close(handle);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+}
+
+// The kernel's protected_hardlinks, off for the test where it may be set:
+// another user may then link any file into a folder it may write.
+class HardLinksUnprotected {
+ public:
+  HardLinksUnprotected() {
+    old_ = ReadFile(kSetting);
+    can_ = !old_.empty() && Write("0\n");
+  }
+  ~HardLinksUnprotected() {
+    if (can_) Write(old_);
+  }
+  bool can() const { return can_; }
+
+ private:
+  static constexpr char kSetting[] = "/proc/sys/fs/protected_hardlinks";
+  static bool Write(const std::string& value) {
+    int handle = open(kSetting, O_WRONLY);
+    if (handle < 0) return false;
+    bool written = write(handle, value.data(), value.size()) ==
+                   static_cast<ssize_t>(value.size());
+    close(handle);
+    return written;
+  }
+  std::string old_;
+  bool can_ = false;
+};
+
+// A root run in a folder another user may write: that user's second name
+// for a file of root's, or for a link of root's, leads the run nowhere.
+TEST(BoardSafetyTest, HardLinksAnotherUserMayHavePlantedAreRefused) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP()
+        << "planting another user's hard link takes root and \"nobody\"";
+  HardLinksUnprotected unprotected;
+  if (!unprotected.can())
+    GTEST_SKIP() << "fs.protected_hardlinks cannot be set on this machine";
+  for (mode_t folder_mode : {0777, 01777}) {
+    for (const char* name :
+         {"auto.asc", "pointer.ndx", "quotes.bbs", "dix.cfg"}) {
+      for (bool to_a_link : {false, true}) {
+        SCOPED_TRACE(std::string(name) + " in a folder of mode " +
+                     std::to_string(folder_mode) +
+                     (to_a_link ? ", to a link" : ""));
+        ScopedTempDir dir, outside;
+        WriteBoard(dir, Board{});
+        WriteFile(dir.File("auto.asc"), "old");
+        std::string secret = outside.File("secret");
+        WriteFile(secret, kSecret);
+        chmod(secret.c_str(), 0600);
+        std::string linked = secret;
+        if (to_a_link) {
+          linked = outside.File("root's link");
+          ASSERT_EQ(symlink(secret.c_str(), linked.c_str()), 0);
+        }
+        unlink(dir.File(name).c_str());
+        chmod(dir.path().c_str(), folder_mode);
+        std::string planted = dir.File(name);
+        ASSERT_TRUE(AsNobody([&] {
+          return linkat(AT_FDCWD, linked.c_str(), AT_FDCWD, planted.c_str(),
+                        0) == 0;
+        }));
+        RunResult run = RunDictumbox(dir.path());
+        EXPECT_EQ(run.status, 5);
+        EXPECT_EQ(ReadFile(secret), kSecret);
+        if (std::string(name) != "auto.asc") {
+          EXPECT_EQ(ReadFile(dir.File("auto.asc")).find("root's"),
+                    std::string::npos);
+        }
+      }
+    }
+  }
+}
+
+// The SysOp's own second name for the pointer, in a folder nobody else may
+// write, is theirs to keep.
+TEST(BoardSafetyTest, OwnHardLinkInOwnFolderIsUsed) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  ASSERT_EQ(
+      link(dir.File("pointer.ndx").c_str(), dir.File("backup.ndx").c_str()), 0);
+  chmod(dir.path().c_str(), 0755);
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("backup.ndx")), "4\r\n") << "the same file";
+}
+
+// A board with DOS names in a sticky folder others may write: another user
+// adds the lower-case name, which the run would otherwise take first.
+TEST(BoardSafetyTest, OthersFilesBesideDosNamesInAStickyFolderAreRefused) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP() << "planting another user's file takes root and \"nobody\"";
+  constexpr char kTheirs[] = "their words\r\n*\r\n";
+  for (const char* name :
+       {"auto.asc", "pointer.ndx", "quotes.bbs", "dix.cfg"}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    WriteFile(dir.File("DIX.CFG"), "Header\r\n3\r\n");
+    WriteFile(dir.File("QUOTES.BBS"), "A1\r\n*\r\n");
+    WriteFile(dir.File("POINTER.NDX"), "1\r\n");
+    WriteFile(dir.File("AUTO.ASC"), "old");
+    chmod(dir.path().c_str(), 01777);
+    std::string planted = dir.File(name);
+    ASSERT_TRUE(AsNobody([&] {
+      int handle = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      bool written =
+          handle >= 0 && write(handle, kTheirs, sizeof kTheirs - 1) ==
+                             static_cast<ssize_t>(sizeof kTheirs - 1);
+      if (handle >= 0) close(handle);
+      return written;
+    }));
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(ReadFile(planted), kTheirs);
+    EXPECT_EQ(ReadFile(dir.File("AUTO.ASC")).find("their"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("POINTER.NDX")), "1\r\n");
+  }
+}
+
+// The SysOp's auto.asc -> disp/auto.asc, where another user may replace
+// disp by a link to a folder of root's.
+TEST(BoardSafetyTest, OthersLinkOnTheWayToOwnLinksTargetIsRefused) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP() << "planting another user's link takes root and \"nobody\"";
+  ScopedTempDir dir, outside;
+  WriteBoard(dir, Board{});
+  chmod(outside.path().c_str(), 0700);
+  WriteFile(outside.File("auto.asc"), kSecret);
+  ASSERT_EQ(symlink("disp/auto.asc", dir.File("auto.asc").c_str()), 0);
+  std::string planted = dir.File("disp");
+  ASSERT_TRUE(AsNobody(
+      [&] { return symlink(outside.path().c_str(), planted.c_str()) == 0; }));
+  RunResult run = RunDictumbox(dir.path());
+  EXPECT_EQ(run.status, 5);
+  ExpectFatalMessage(run, "005", "0002");
+  EXPECT_EQ(ReadFile(outside.File("auto.asc")), kSecret);
+}
+
+// A program that holds a lease (an NFS server's delegation, Samba's oplock)
+// is asked to let go, and the run waits for it as any open would.
+TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
+  const struct {
+    const char* name;
+    int lease;  // a read lease stands in the way of writing, a write lease of
+                // reading
+  } kCases[] = {
+      {"auto.asc", F_RDLCK},
+      {"pointer.ndx", F_RDLCK},
+      {"quotes.bbs", F_WRLCK},
+      {"dix.cfg", F_WRLCK},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    WriteFile(dir.File("auto.asc"), "old");
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+      sigset_t broken;
+      sigemptyset(&broken);
+      sigaddset(&broken, SIGIO);
+      sigprocmask(SIG_BLOCK, &broken, nullptr);
+      int file = open(dir.File(c.name).c_str(),
+                      c.lease == F_RDLCK ? O_RDONLY : O_RDWR);
+      char state = fcntl(file, F_SETLEASE, c.lease) == 0 ? 'h' : 'n';
+      if (write(told[1], &state, 1) != 1 || state == 'n') _exit(1);
+      int signal_number = 0;
+      sigwait(&broken, &signal_number);
+      usleep(200 * 1000);  // a holder takes its time
+      state = fcntl(file, F_SETLEASE, F_UNLCK) == 0 ? 'r' : 'n';
+      _exit(write(told[1], &state, 1) == 1 ? 0 : 1);
+    }
+    close(told[1]);
+    char state = 0;
+    ASSERT_EQ(read(told[0], &state, 1), 1);
+    if (state != 'h') {
+      waitpid(holder, nullptr, 0);
+      close(told[0]);
+      GTEST_SKIP() << "this file system grants no leases";
+    }
+    ChildLimits limits;
+    limits.seconds_allowed = 20;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(read(told[0], &state, 1), 1);
+    EXPECT_EQ(state, 'r') << "the holder was asked to let go";
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(told[0]);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+  }
+}
+
+// A host that starts the program with its standard handles closed: no board
+// file takes their place, so the fatal message never lands in auto.asc.
+TEST(BoardSafetyTest, ClosedStandardHandlesAreNeverABoardFile) {
+  const struct {
+    bool quotes_missing;
+    int status;
+    const char* display;
+  } kCases[] = {
+      {false, 0, "Header\r\n  \r\n^3A1\r\n^3A2\r\n  \r\n"},
+      {true, 2, "Header\r\n  \r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.status);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    if (c.quotes_missing) unlink(dir.File("quotes.bbs").c_str());
+    ChildLimits limits;
+    limits.close_standard_handles = true;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")), c.display);
+  }
+}
+
+}  // namespace
+}  // namespace rotation
