@@ -80,7 +80,8 @@ Direction DirectionOf(Access access) {
 // A folder removed while the run stands in it still answers, with no links.
 bool FolderIsGone(int folder) {
   struct stat info;
-  return fstatat(folder, ".", &info, 0) == 0 && info.st_nlink == 0;
+  return Retrying([&] { return fstatat(folder, ".", &info, 0); }) == 0 &&
+         info.st_nlink == 0;
 }
 
 // Boards moved from other systems carry names such as QUOTES.BBS: when the
@@ -149,7 +150,8 @@ void ReadFolderForExpectedNames(const struct stat& before) {
 const char* MatchIgnoringCase(const char* name) {
   if (std::strchr(name, '/') != nullptr) return name;
   struct stat info;
-  if (lstat(name, &info) == 0 || errno != ENOENT) return name;
+  if (Retrying([&] { return lstat(name, &info); }) == 0 || errno != ENOENT)
+    return name;
   int slot = 0;
   while (slot < expected.count &&
          std::strcmp(expected.names[slot].name, name) != 0)
@@ -163,7 +165,7 @@ const char* MatchIgnoringCase(const char* name) {
     expected.read = false;
   }
   struct stat folder;
-  if (stat(".", &folder) != 0) return name;
+  if (Retrying([&] { return stat(".", &folder); }) != 0) return name;
   if (!SameFolderAsRead(folder)) ReadFolderForExpectedNames(folder);
   const ExpectedName& wanted = expected.names[slot];
   return wanted.matches == 1 ? wanted.found : name;
@@ -274,6 +276,10 @@ uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
 // Makes a file that is not there yet; the name is taken by this open alone.
 uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
                 bool* taken_meanwhile) {
+  // The run's own new name changes nothing the folder's one read found.
+  struct stat folder;
+  bool as_read = Retrying([&] { return fstat(walk.folder, &folder); }) == 0 &&
+                 SameFolderAsRead(folder);
   int fd = Retrying([&] {
     return openat(walk.folder, name,
                   FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
@@ -285,6 +291,8 @@ uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
     if (error == ENOENT && FolderIsGone(walk.folder)) return kPathNotFound;
     return CodeForErrno(error, Direction::kWriting);
   }
+  if (as_read && Retrying([&] { return fstat(walk.folder, &folder); }) == 0)
+    expected.changed = folder.st_mtim;
   uint16_t code = PutFolderOnDisk(walk.folder);
   if (code != kNoFailure) {
     close(fd);
@@ -292,6 +300,12 @@ uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
   }
   *handle = fd;
   return kNoFailure;
+}
+
+void Block(int fd) {
+  int flags = Retrying([&] { return fcntl(fd, F_GETFL); });
+  if (flags >= 0)
+    Retrying([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); });
 }
 
 // Opens the very file a look-up handle names, through the process's own
@@ -331,12 +345,11 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
       close(fd);
       return kAccessDenied;
     }
-    if (fd >= 0 && !device)
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd >= 0 && !device) Block(fd);
   }
   if (fd < 0) return CodeForErrno(errno, DirectionOf(access));
   // A device is written to as it expects: waiting when it is busy.
-  if (device) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (device) Block(fd);
   if (access == Access::kEmpty && regular &&
       Retrying([&] { return ftruncate(fd, 0); }) != 0) {
     uint16_t code = CodeForErrno(errno, Direction::kWriting);
