@@ -66,6 +66,18 @@ side_by_side "$memory/far" --warmup 5 --runs 50 --prepare "cp pointer.start poin
   "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=copy.bbs bs=128 status=none"
 echo "long copy in memory (the same file as one quote): $(ratio "$first" "$second") x dd bs=128 to a file"
 
+# A board with DOS names in a folder that is also a files area: the run
+# reads the folder once for every name it looks up in another case, against
+# ls reading the same folder once.
+mkdir "$work/crowded"
+(cd "$work/crowded" && seq -f 'file%05g.zip' 20000 | xargs touch)
+for name in dix.cfg quotes.bbs pointer.ndx; do
+  cp "examples/board/$name" "$work/crowded/${name^^}"
+done
+printf 'an earlier display\r\n' > "$work/crowded/AUTO.ASC"
+side_by_side "$work/crowded" --warmup 10 --runs 200 "$run $bin/dictumbox" "$run /bin/ls -f"
+echo "DOS-named board among 20,000 files on disk: $(ratio "$first" "$second") x ls -f of the folder (target at most 1.0)"
+
 printf '32767\r\n' > "$work/far/pointer.ndx"
 far_memory=$("$bin/peak_memory" "$work/far" "$bin/dictumbox")
 typical_memory=$("$bin/peak_memory" "$work/typical" "$bin/dictumbox")
