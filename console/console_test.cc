@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@ namespace {
 
 using testing_support::Board;
 using testing_support::Cell;
+using testing_support::HoldBoard;
 using testing_support::ReadFile;
 using testing_support::SameModes;
 using testing_support::ScopedTempDir;
@@ -295,6 +297,93 @@ TEST(ConsoleTest, BreakDuringALongQuoteShowsCtrlCAndEndsWith255) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n")
       << "stopped before the pointer moved";
   EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+  const std::string& received = screen.received();
+  size_t shown_break = received.find("^C");
+  ASSERT_NE(shown_break, std::string::npos);
+  EXPECT_EQ(received.find("^C", shown_break + 1), std::string::npos)
+      << "\"^C\" once";
+  // The display file keeps every byte copied before the break, the block
+  // still in its buffer included: the last line shown stands in it whole.
+  std::string display = ReadFile(dir.File("auto.asc"));
+  std::string full = "Header\r\n  \r\n";
+  for (int i = 0; i < 20000; ++i)
+    full += "^3line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(full.compare(0, display.size(), display), 0);
+  std::string last_line = last_row.substr(0, last_row.size() - 2);
+  if (last_line.empty()) last_line = screen.RowText(screen.CursorRow() - 2);
+  ASSERT_FALSE(last_line.empty());
+  EXPECT_NE(display.find("^3" + last_line), std::string::npos) << last_line;
+}
+
+// The banner is on the terminal while the run waits for the board, and a
+// break there ends the wait at once, with no file touched.
+TEST(ConsoleTest, BannerShowsAndBreakWorksWhileTheBoardIsHeld) {
+  const struct {
+    const char* name;
+    bool break_key;  // else the holder lets go once the banner is seen
+    int status;
+    const char* pointer;
+  } kCases[] = {
+      {"let go", false, 0, "4\r\n"},
+      {"Ctrl-C", true, 255, "1\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    WriteFile(dir.File("auto.asc"), "old");
+    int holder = HoldBoard(dir.path());
+    TerminalSession screen(80, 25);
+    bool seen_while_held = false;
+    auto started = std::chrono::steady_clock::now();
+    screen.Run(dir.path(), "", [&](const std::string& received) {
+      if (seen_while_held || received.find("Tallowcap") == std::string::npos)
+        return;
+      seen_while_held = true;
+      if (c.break_key) {
+        screen.SendKeys("\x03");
+      } else {
+        close(holder);
+        holder = -1;
+      }
+    });
+    if (holder >= 0) close(holder);
+    EXPECT_TRUE(seen_while_held);
+    EXPECT_EQ(screen.status(), c.status);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), c.pointer);
+    if (c.break_key) {
+      EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+      // At once, not when the wait for the board would have run out.
+      EXPECT_LT(std::chrono::steady_clock::now() - started,
+                std::chrono::seconds(5));
+    }
+  }
+}
+
+// Started in the background of a shell with job control, a run neither
+// stops on the terminal nor draws over the foreground: it does its files
+// and ends by itself.
+TEST(ConsoleTest, RunInTheBackgroundDrawsNothingAndEndsByItself) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  TerminalSession screen(80, 25);
+  screen.SetCommand({"dash", "-i"});
+  screen.SetEnvironment("PS1", "$ ");
+  screen.SetEnvironment("ENV", "");
+  bool sent = false, ended = false;
+  screen.Run(dir.path(), "", [&](const std::string& received) {
+    if (!sent && received.find("$ ") != std::string::npos) {
+      screen.SendKeys(std::string(DICTUMBOX_BINARY) +
+                      " & wait $!; echo status=$?; exit\n");
+      sent = true;
+    }
+    ended = received.find("status=") != std::string::npos;
+  });
+  EXPECT_TRUE(ended);
+  EXPECT_NE(screen.received().find("status=0"), std::string::npos);
+  EXPECT_EQ(screen.received().find("Tallowcap"), std::string::npos);
+  EXPECT_EQ(screen.received().find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
 
 // Every signal that would end the run ends it at once with 255 and the
@@ -505,6 +594,9 @@ TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
     bool draws_summary;
   } kCases[] = {
       {"Ctrl-\\", "\x1c", "", 255, false},
+      // Typed ahead, then the break key: the keys are thrown away, not
+      // left for the shell to run.
+      {"keys, then Ctrl-C", "echo typed-ahead\n\x03", "", 255, false},
       {"Ctrl-Z, then fg", "\x1a", "fg\n", 0, true},
       {"Ctrl-Z, then bg", "\x1a", "bg\nwait %1\n", 0, false},
   };
@@ -557,6 +649,7 @@ TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
         << "the pen is the terminal's own at the end";
     EXPECT_EQ(received.find("Thanks for using") != std::string::npos,
               c.draws_summary);
+    EXPECT_EQ(received.find("typed-ahead"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
               c.status == 0 ? "20002\r\n" : "1\r\n");
   }

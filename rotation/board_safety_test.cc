@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@ using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
 using testing_support::FileExists;
 using testing_support::HaveNobody;
+using testing_support::HoldBoard;
 using testing_support::ReadFile;
 using testing_support::RunDictumbox;
 using testing_support::RunResult;
@@ -235,32 +237,35 @@ TEST(BoardSafetyTest, RunsInAFolderThatMayNotBeReadTakeTurns) {
   ExpectRunsTakeTurns(dir, limits, 20);
 }
 
-// Another process holding the lock every node takes: the record lock on the
-// pointer file's locked byte.
-int HoldBoard(const ScopedTempDir& dir) {
-  int pointer = open(dir.File("pointer.ndx").c_str(), O_RDWR);
-  struct flock byte = {};
-  byte.l_type = F_WRLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_start = static_cast<off_t>(streams::kLockedByteOffset);
-  byte.l_len = 1;
-  EXPECT_EQ(fcntl(pointer, F_OFD_SETLK, &byte), 0);
-  return pointer;
-}
-
 // A run stalled with the board locked (Ctrl-S on its terminal) must not
 // hold the next one for ever; the waiting run touches no file.
 TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   WriteFile(dir.File("auto.asc"), "old");
-  int holder = HoldBoard(dir);
+  int holder = HoldBoard(dir.path());
   RunResult run = RunDictumbox(dir.path());
   close(holder);
   EXPECT_EQ(run.status, 5);
   ExpectFatalMessage(run, "005", "0001");
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+// A run that holds the board for a few seconds, as a long quote on a slow
+// terminal does: the next run waits its turn and then does its whole job.
+TEST(BoardSafetyTest, BoardHeldForAFewSecondsIsWaitedFor) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  int holder = HoldBoard(dir.path());
+  std::thread letting_go([holder] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    close(holder);
+  });
+  RunResult run = RunDictumbox(dir.path());
+  letting_go.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
 
 // Locks that are not the board's own, which anyone who may read a file or
@@ -353,6 +358,54 @@ TEST(BoardSafetyTest, HardLinksAnotherUserMayHavePlantedAreRefused) {
       }
     }
   }
+}
+
+// A folder a user may search but not read (a drop folder) holds a board
+// that user runs as any other.
+TEST(BoardSafetyTest, FolderThatMayBeSearchedButNotReadHoldsABoard) {
+  bool as_root = geteuid() == 0;
+  if (as_root && !HaveNobody())
+    GTEST_SKIP()
+        << "root reads every folder, and no unprivileged user to run as";
+  for (mode_t folder_mode : {0711, 0733}) {
+    SCOPED_TRACE(folder_mode);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    ChildLimits limits;
+    limits.as_nobody = as_root;
+    for (const char* name : {"dix.cfg", "quotes.bbs", "pointer.ndx"})
+      chmod(dir.File(name).c_str(), 0666);
+    // The display file is made by its run where the folder may be written.
+    if (folder_mode == 0711) WriteFile(dir.File("auto.asc"), "old");
+    chmod(dir.File("auto.asc").c_str(), 0666);
+    chmod(dir.path().c_str(), folder_mode);
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, 0) << run.standard_output;
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")),
+              std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
+  }
+}
+
+// Links root made for the board (to a shared data folder) serve a SysOp
+// who is not root.
+TEST(BoardSafetyTest, RootsLinksAreFollowedForAnotherUser) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP()
+        << "a link of root's for another user's run takes root and \"nobody\"";
+  ScopedTempDir dir, data;
+  WriteBoard(dir, Board{});
+  unlink(dir.File("pointer.ndx").c_str());
+  WriteFile(data.File("pointer.ndx"), "1\r\n");
+  chmod(data.File("pointer.ndx").c_str(), 0666);
+  ASSERT_EQ(symlink(data.File("pointer.ndx").c_str(),
+                    dir.File("pointer.ndx").c_str()),
+            0);
+  ChildLimits limits;
+  limits.as_nobody = true;
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  EXPECT_EQ(run.status, 0) << run.standard_output;
+  EXPECT_EQ(ReadFile(data.File("pointer.ndx")), "4\r\n");
 }
 
 // The SysOp's own second name for the pointer, in a folder nobody else may

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@ using testing_support::AsNobody;
 using testing_support::Board;
 using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
+using testing_support::FatalLocation;
 using testing_support::FileExists;
 using testing_support::HaveNobody;
 using testing_support::ReadFile;
@@ -67,6 +69,7 @@ TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
       {"pointer.ndx", "0003", "\r\n  \r\n"},
       {"quotes.bbs", "0003", "\r\n  \r\n"},
   };
+  std::set<std::string> locations;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.missing);
     ScopedTempDir dir;
@@ -78,6 +81,9 @@ TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
     RunResult run = RunDictumbox(dir.path());
     EXPECT_EQ(run.status, 2);
     ExpectFatalMessage(run, "002", c.file_number);
+    // Each check names its own place, also within one file.
+    EXPECT_TRUE(locations.insert(FatalLocation(run)).second)
+        << FatalLocation(run);
     EXPECT_EQ(ReadFile(dir.File("auto.asc")), c.display);
     if (std::string(c.missing) == "pointer.ndx") {
       EXPECT_FALSE(FileExists(dir.File("pointer.ndx")));
@@ -171,6 +177,37 @@ TEST(RunSequenceTest, ShortWritesStopWith101AndKeepWhatWasTaken) {
               static_cast<size_t>(limit));
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n")
         << "the display file's stop comes before the pointer moves";
+  }
+}
+
+// The display file's last bytes reach the disk only when it is closed; a
+// limit that they cross stops the run there, and the pointer, which is
+// written after it, keeps its number.
+TEST(RunSequenceTest, DisplayFileCutShortAtItsCloseKeepsThePointer) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  ChildLimits limits;
+  limits.file_size_limit = 16;  // within the display file's one block
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  EXPECT_EQ(run.status, 101);
+  ExpectFatalMessage(run, "101", "0001");
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")).size(), 16u);
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
+// New files take the mode any program's would: 0666 less the umask, so a
+// board's group can still write what a run created.
+TEST(RunSequenceTest, CreatedFilesTakeTheUmask) {
+  for (int mask : {002, 022, 077}) {
+    SCOPED_TRACE(mask);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    ChildLimits limits;
+    limits.file_mode_mask = mask;
+    ASSERT_EQ(RunDictumbox(dir.path(), {}, limits).status, 0);
+    struct stat info;
+    ASSERT_EQ(stat(dir.File("auto.asc").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask));
   }
 }
 

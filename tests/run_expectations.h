@@ -22,6 +22,14 @@ inline void ExpectFatalMessage(const RunResult& run, const char* code,
   EXPECT_EQ(match[2], file_number);
 }
 
+// The "XXXX:YYYY" place a fatal message names, or "" for none.
+inline std::string FatalLocation(const RunResult& run) {
+  std::smatch match;
+  std::regex form("Runtime error \\d{3} at ([0-9A-F]{4}:[0-9A-F]{4})\\.\r\n");
+  return std::regex_match(run.standard_output, match, form) ? match[1].str()
+                                                            : "";
+}
+
 }  // namespace testing_support
 
 #endif  // TESTS_RUN_EXPECTATIONS_H_

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "streams/host_files.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
@@ -33,6 +34,18 @@ ScopedTempDir::~ScopedTempDir() {
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+int HoldBoard(const std::string& dir) {
+  int pointer = open((dir + "/pointer.ndx").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock byte = {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(streams::kLockedByteOffset);
+  byte.l_len = 1;
+  if (pointer < 0 || fcntl(pointer, F_OFD_SETLK, &byte) != 0)
+    throw std::runtime_error("cannot hold the board in " + dir);
+  return pointer;
 }
 
 bool HaveNobody() { return getpwnam("nobody") != nullptr; }
@@ -93,6 +106,8 @@ RunResult RunDictumbox(const std::string& dir,
                       static_cast<rlim_t>(limits.open_file_limit)};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (limits.file_mode_mask >= 0)
+      umask(static_cast<mode_t>(limits.file_mode_mask));
     if (limits.as_nobody && !BecomeNobody()) _exit(121);
     if (limits.close_standard_handles) {
       close(STDIN_FILENO);

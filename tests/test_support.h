@@ -41,6 +41,8 @@ struct ChildLimits {
   bool read_only_folder = false;
   // The run's folder removed once the child stands in it.
   bool remove_folder = false;
+  // The mask the program starts with, or the test's own when negative.
+  int file_mode_mask = -1;
   // Standard input, output and error closed, as some BBS hosts start
   // their doors.
   bool close_standard_handles = false;
@@ -71,6 +73,11 @@ struct Board {
   std::string pointer = "1\r\n";
 };
 void WriteBoard(const ScopedTempDir& dir, const Board& board);
+
+// Takes the lock every run of the board in dir takes, as another run would:
+// the record lock on the pointer file's locked byte. Returns the handle
+// that holds it; closing it lets go. POSIX only.
+int HoldBoard(const std::string& dir);
 
 // True when the machine has an unprivileged "nobody" to run a case as.
 bool HaveNobody();
