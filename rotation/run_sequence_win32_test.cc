@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "streams/text_stream.h"
+#include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 
@@ -64,15 +64,21 @@ TEST(RunSequenceWin32Test, BoardHeldTooLongStopsWith005AndTouchesNothing) {
   WriteBoard(dir, Board{});
   WriteFile(dir.File("auto.asc"), "old");
   // This process takes the board's lock the way a run does, and keeps it.
-  char here[MAX_PATH];
-  GetCurrentDirectoryA(sizeof here, here);
-  ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
-  bool taken = streams::TryLockFolder(false);
-  SetCurrentDirectoryA(here);
-  ASSERT_TRUE(taken);
+  HANDLE pointer =
+      CreateFileA(dir.File("pointer.ndx").c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(pointer, INVALID_HANDLE_VALUE);
+  OVERLAPPED place = {};
+  place.Offset = static_cast<DWORD>(streams::kLockedByteOffset & 0xFFFFFFFF);
+  place.OffsetHigh = static_cast<DWORD>(streams::kLockedByteOffset >> 32);
+  ASSERT_TRUE(LockFileEx(pointer,
+                         LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                         1, 0, &place));
   RunResult run = RunDictumbox(dir.path());
   EXPECT_EQ(run.status, 5);
   ExpectFatalMessage(run, "005", "0001");
+  CloseHandle(pointer);
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
