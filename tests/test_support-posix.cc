@@ -58,6 +58,23 @@ bool BecomeNobody() {
          setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
+// The program where "nobody" may run it: a checkout in root's own home
+// (mode 0700) is out of its reach, so a copy stands in a folder of its
+// own under the temporary folder for the cases that drop root.
+const char* ProgramForNobody() {
+  static std::string copy;
+  static ScopedTempDir* folder = nullptr;
+  if (folder == nullptr) {
+    folder = new ScopedTempDir;
+    chmod(folder->path().c_str(), 0755);
+    copy = folder->File("dictumbox");
+    std::filesystem::copy_file(DICTUMBOX_BINARY, copy);
+    chmod(copy.c_str(), 0755);
+    std::atexit([] { delete folder; });
+  }
+  return copy.c_str();
+}
+
 }  // namespace
 
 bool AsNobody(const std::function<bool()>& work) {
@@ -71,6 +88,8 @@ bool AsNobody(const std::function<bool()>& work) {
 RunResult RunDictumbox(const std::string& dir,
                        const std::vector<std::string>& arguments,
                        const ChildLimits& limits) {
+  const char* program = limits.as_nobody && geteuid() == 0 ? ProgramForNobody()
+                                                           : DICTUMBOX_BINARY;
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
@@ -119,7 +138,7 @@ RunResult RunDictumbox(const std::string& dir,
     // A program built for another processor runs under its emulator.
     argv.push_back(const_cast<char*>(DICTUMBOX_EMULATOR));
 #endif
-    argv.push_back(const_cast<char*>(DICTUMBOX_BINARY));
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
