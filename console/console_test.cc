@@ -560,14 +560,16 @@ TEST(ConsoleTest, StateLeftByAnEarlierProgramIsReset) {
   WriteBoard(dir, Board{});
   TerminalSession clean(80, 25);
   clean.Run(dir.path());
-  for (const char* left :
-       {"\x1b[3;20r", "\x1b(0", "\x1b[?6h\x1b[5;10r", "\x1b[4h"}) {
+  for (const char* left : {"\x1b[3;20r", "\x1b(0", "\x1b[?6h\x1b[5;10r",
+                           "\x1b[4h", "\x1b[?5h\x1b[?25l"}) {
     SCOPED_TRACE(left);
     WriteBoard(dir, Board{});
     TerminalSession screen(80, 25);
     screen.Feed(left);
     screen.Run(dir.path());
     EXPECT_EQ(screen.status(), 0);
+    EXPECT_FALSE(screen.reversed());
+    EXPECT_TRUE(screen.cursor_visible());
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(screen.RowText(row), clean.RowText(row));
     ExpectSameLayout(clean, screen);

@@ -21,9 +21,13 @@ constexpr int kBackgroundBase = 40;
 constexpr char kIndex[] = "\033D";
 constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
 // What an earlier program may have left that changes where or how text
-// lands: a scroll region (the whole screen again), origin mode and insert
-// mode (off), and another character set in G0 or shifted in (ASCII, SI).
-constexpr char kKnownState[] = "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f";
+// lands or shows: a scroll region (the whole screen again), origin mode and
+// insert mode (off), another character set in G0 or shifted in (ASCII, SI),
+// a reversed screen (off) and a hidden cursor (shown, as the PC's is).
+constexpr char kKnownState[] =
+    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?5l\x1b[?25h";
+// The longest pen: "ESC[0;" two digits ";" two digits "m".
+constexpr int kLongestPen = 12;
 
 uint8_t* Put(uint8_t* out, const char* text) {
   size_t length = std::strlen(text);
@@ -105,6 +109,10 @@ int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
   }
   return static_cast<int>(out - start);
 }
+
+static_assert(sizeof kKnownState - 1 + kLongestPen + sizeof kClearAndHome - 1 <=
+                  kRenderedClearCapacity,
+              "a clear fits the capacity screen.h promises");
 
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   uint8_t* start = out;

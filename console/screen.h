@@ -33,6 +33,9 @@ struct Screen {
 
 // The most terminal bytes that rendering count screen bytes can make.
 constexpr int RenderedCapacity(int count) { return 32 + 6 * count; }
+// The most terminal bytes a clear can make: the known state, a pen and the
+// clear itself (screen.cc checks it against those sequences).
+constexpr int kRenderedClearCapacity = 48;
 
 // Each returns how many terminal bytes it put into out.
 int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,

@@ -45,7 +45,7 @@ class ScreenTest : public ::testing::Test {
     vterm_input_write(terminal_, last_.data(), last_.size());
   }
   void Clear() {
-    std::string out(RenderedCapacity(0), 0);
+    std::string out(kRenderedClearCapacity, 0);
     int length =
         RenderClear(model_, attribute_, reinterpret_cast<uint8_t*>(out.data()));
     vterm_input_write(terminal_, out.data(), static_cast<size_t>(length));

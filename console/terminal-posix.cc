@@ -63,6 +63,8 @@ uint8_t gathered[kGatheredCapacity];
 int gathered_count = 0;
 Screen screen;
 uint8_t rendered[RenderedCapacity(kRenderChunk)];
+static_assert(kRenderedClearCapacity <= RenderedCapacity(kRenderChunk),
+              "a clear is rendered into the same buffer");
 
 void Handle(int signal_number, void (*handler)(int), int flags = 0) {
   struct sigaction action = {};

@@ -28,6 +28,7 @@ size_t CheckedSequence(const uint8_t* out, size_t at, size_t length) {
     case 'H':
     case 'r':
     case 'l':
+    case 'h':
       return p + 1;
     default:
       std::abort();
@@ -51,11 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = 3;
   while (at < size) {
     size_t count = size - at < 128 ? size - at : 128;
-    int length = count == 1 && data[at] == 0xFF
-                     ? console::RenderClear(screen, attribute, out)
-                     : console::RenderBytes(screen, attribute, data + at,
-                                            static_cast<int>(count), out);
-    if (length > console::RenderedCapacity(static_cast<int>(count)))
+    bool clear = count == 1 && data[at] == 0xFF;
+    int length = clear ? console::RenderClear(screen, attribute, out)
+                       : console::RenderBytes(screen, attribute, data + at,
+                                              static_cast<int>(count), out);
+    if (length > (clear ? console::kRenderedClearCapacity
+                        : console::RenderedCapacity(static_cast<int>(count))))
       std::abort();
     for (size_t i = 0; i < static_cast<size_t>(length);) {
       uint8_t byte = out[i];

@@ -70,9 +70,14 @@ int TerminalSession::OnBell(void* user) {
   return 1;
 }
 
-int TerminalSession::OnProperty(int property, void*, void* user) {
+int TerminalSession::OnProperty(int property, void* value, void* user) {
+  auto* session = static_cast<TerminalSession*>(user);
   if (property == VTERM_PROP_TITLE || property == VTERM_PROP_ICONNAME)
-    static_cast<TerminalSession*>(user)->title_changed_ = true;
+    session->title_changed_ = true;
+  if (property == VTERM_PROP_REVERSE)
+    session->reversed_ = static_cast<VTermValue*>(value)->boolean != 0;
+  if (property == VTERM_PROP_CURSORVISIBLE)
+    session->cursor_visible_ = static_cast<VTermValue*>(value)->boolean != 0;
   return 1;
 }
 

@@ -57,6 +57,9 @@ class TerminalSession {
   const std::string& received() const { return received_; }
   int bells() const { return bells_; }
   bool title_changed() const { return title_changed_; }
+  // The whole screen shown in reverse video (DECSCNM), and the cursor shown.
+  bool reversed() const { return reversed_; }
+  bool cursor_visible() const { return cursor_visible_; }
   // The terminal's modes when the program started and after it ended.
   const termios& modes_before() const { return before_; }
   const termios& modes_after() const { return after_; }
@@ -83,6 +86,8 @@ class TerminalSession {
   int status_ = -1;
   int bells_ = 0;
   bool title_changed_ = false;
+  bool reversed_ = false;
+  bool cursor_visible_ = true;
   std::string received_;
   std::vector<std::pair<std::string, std::string>> environment_ = {
       {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}};
