@@ -503,6 +503,12 @@ TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
       {"Latin-9, not installed", "fr_FR.ISO-8859-15@euro", true, false, 0xFF,
        "+", "é", "%"},
       {"C locale on a UTF-8 terminal", "C", false, true, 0xFF, "┌", "é", "½"},
+      // luit or a GNU screen window in an 8-bit encoding, which copy the
+      // outer terminal's UTF-8 flag: the locale's own set wins.
+      {"Latin-1 under an inherited UTF-8 flag", "en_US.ISO-8859-1", true, true,
+       0xFF, "+", "é", "½"},
+      {"KOI8-R under an inherited UTF-8 flag", "ru_RU.KOI8-R", true, true, 0x7F,
+       "+", "e", "%"},
   };
   ScopedTempDir dir;
   WriteBoard(dir, EveryByteBoard());

@@ -177,17 +177,33 @@ TerminalSize SizeOfTerminal() {
   return {size.ws_col, size.ws_row};
 }
 
+// A character set that is ASCII alone says nothing of the terminal: the
+// C and POSIX locales, as in a bare container.
+bool SaysNothingBeyondAscii(const char* codeset) {
+  return *codeset == '\0' || SameCodeset(codeset, "ansix3") ||
+         SameCodeset(codeset, "ascii") || SameCodeset(codeset, "usascii");
+}
+
+// An 8-bit set the locale names wins over the terminal's UTF-8 flag, which
+// luit and GNU screen's 8-bit windows copy from the outer terminal; the
+// flag decides only where the locale says nothing.
 Charset TerminalCharset() {
   // With no terminal nothing is drawn, and the locale is not worth loading.
   if (terminal < 0) return Charset::kUtf8;
-  if ((saved_modes.c_iflag & IUTF8) != 0) return Charset::kUtf8;
-  Charset charset;
+  const char* codeset = "";
   if (setlocale(LC_CTYPE, "") != nullptr) {
-    charset = CharsetOfCodeset(nl_langinfo(CODESET));
+    codeset = nl_langinfo(CODESET);
   } else {
     // A locale that is named but not installed still names its set.
     const char* dot = std::strchr(LocaleName(), '.');
-    charset = dot != nullptr ? CharsetOfCodeset(dot + 1) : Charset::kAscii;
+    if (dot != nullptr) codeset = dot + 1;
+  }
+  Charset charset;
+  if (SaysNothingBeyondAscii(codeset)) {
+    charset =
+        (saved_modes.c_iflag & IUTF8) != 0 ? Charset::kUtf8 : Charset::kAscii;
+  } else {
+    charset = CharsetOfCodeset(codeset);
   }
   // Nothing else of the program may change with the locale.
   setlocale(LC_CTYPE, "C");
