@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "streams/board_lock.h"
 #include "tests/terminal_session.h"
 #include "tests/test_support.h"
 
@@ -354,8 +355,9 @@ TEST(ConsoleTest, BannerShowsAndBreakWorksWhileTheBoardIsHeld) {
     if (c.break_key) {
       EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
       // At once, not when the wait for the board would have run out.
-      EXPECT_LT(std::chrono::steady_clock::now() - started,
-                std::chrono::seconds(5));
+      EXPECT_LT(
+          std::chrono::steady_clock::now() - started,
+          std::chrono::milliseconds(streams::kLongestLockWaitMilliseconds / 2));
     }
   }
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "streams/board_lock.h"
 #include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
@@ -259,7 +260,9 @@ TEST(BoardSafetyTest, BoardHeldForAFewSecondsIsWaitedFor) {
   WriteBoard(dir, Board{});
   int holder = HoldBoard(dir.path());
   std::thread letting_go([holder] {
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Well within the wait a run allows, far beyond a few polls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        streams::kLongestLockWaitMilliseconds * 3 / 10));
     close(holder);
   });
   RunResult run = RunDictumbox(dir.path());

@@ -18,18 +18,13 @@ namespace {
 
 using streams::CheckIo;
 
-// Nodes of a board may start together: each run waits its turn, long enough
-// for any run that is making progress, not for one stalled on a terminal.
-constexpr int kLockPollMilliseconds = 20;
-constexpr int kLongestLockWaitMilliseconds = 10000;
-
 void LockBoard() {
-  for (int waited = 0;; waited += kLockPollMilliseconds) {
-    bool taken = streams::TryLockBoard(Files.PointerFile,
-                                       waited >= kLongestLockWaitMilliseconds);
+  for (int waited = 0;; waited += streams::kLockPollMilliseconds) {
+    bool taken = streams::TryLockBoard(
+        Files.PointerFile, waited >= streams::kLongestLockWaitMilliseconds);
     CheckIo(kThisFile);
     if (taken) return;
-    streams::WaitBriefly(kLockPollMilliseconds);
+    streams::WaitBriefly(streams::kLockPollMilliseconds);
     console::ActOnBreak();
   }
 }

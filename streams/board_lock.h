@@ -7,6 +7,11 @@
 
 namespace streams {
 
+// Nodes of a board may start together: each run waits its turn, long enough
+// for any run that is making progress, not for one stalled on a terminal.
+constexpr int kLockPollMilliseconds = 20;
+constexpr int kLongestLockWaitMilliseconds = 10000;
+
 // Tries once to take the board's lock on the pointer file the stream is
 // bound to; true when it is taken or none can be had. On the last try a
 // lock still held by another run is recorded as refused access (5).
