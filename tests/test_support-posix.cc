@@ -62,16 +62,16 @@ bool BecomeNobody() {
 // (mode 0700) is out of its reach, so a copy stands in a folder of its
 // own under the temporary folder for the cases that drop root.
 const char* ProgramForNobody() {
-  static std::string copy;
-  static ScopedTempDir* folder = nullptr;
-  if (folder == nullptr) {
-    folder = new ScopedTempDir;
+  // Made once, by whichever run of the test's threads comes first.
+  static const std::string copy = [] {
+    static ScopedTempDir* folder = new ScopedTempDir;
     chmod(folder->path().c_str(), 0755);
-    copy = folder->File("dictumbox");
-    std::filesystem::copy_file(DICTUMBOX_BINARY, copy);
-    chmod(copy.c_str(), 0755);
+    std::string path = folder->File("dictumbox");
+    std::filesystem::copy_file(DICTUMBOX_BINARY, path);
+    chmod(path.c_str(), 0755);
     std::atexit([] { delete folder; });
-  }
+    return path;
+  }();
   return copy.c_str();
 }
 
