@@ -374,7 +374,13 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
   uint16_t code = kGeneralFailure;
   for (;;) {
     if (walk.path[0] == '/') {
-      int root = Retrying([] { return open("/", kLookFlags | O_DIRECTORY); });
+      // The process's own root, named through /proc where it can be: an
+      // emulator that maps "/" onto a library folder maps nothing there.
+      int root = Retrying([] {
+        return open("/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      });
+      if (root < 0)
+        root = Retrying([] { return open("/", kLookFlags | O_DIRECTORY); });
       if (root < 0) {
         code = CodeForErrno(errno, DirectionOf(access));
         break;
