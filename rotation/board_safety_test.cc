@@ -29,12 +29,15 @@ using testing_support::Board;
 using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
 using testing_support::FileExists;
+using testing_support::FinishDictumbox;
 using testing_support::HaveNobody;
 using testing_support::HoldBoard;
 using testing_support::ReadFile;
 using testing_support::RunDictumbox;
 using testing_support::RunResult;
 using testing_support::ScopedTempDir;
+using testing_support::StartDictumbox;
+using testing_support::StartedRun;
 using testing_support::WriteBoard;
 using testing_support::WriteFile;
 
@@ -180,14 +183,11 @@ void ExpectRunsTakeTurns(const ScopedTempDir& dir, const ChildLimits& limits,
   int next = 0;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
-    std::vector<std::thread> runs;
-    std::vector<int> statuses(kRunsAtOnce, -1);
+    std::vector<StartedRun> runs;
     for (int i = 0; i < kRunsAtOnce; ++i)
-      runs.emplace_back([&, i] {
-        statuses[i] = RunDictumbox(dir.path(), {}, limits).status;
-      });
-    for (std::thread& run : runs) run.join();
-    for (int status : statuses) EXPECT_EQ(status, 0);
+      runs.push_back(StartDictumbox(dir.path(), {}, limits));
+    for (const StartedRun& run : runs)
+      EXPECT_EQ(FinishDictumbox(run).status, 0);
     int last = (next + kRunsAtOnce - 1) % kQuotes;
     next = (next + kRunsAtOnce) % kQuotes;
     // Quote q starts on counted line 2q + 1; the last goes straight back.
@@ -259,14 +259,12 @@ TEST(BoardSafetyTest, BoardHeldForAFewSecondsIsWaitedFor) {
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   int holder = HoldBoard(dir.path());
-  std::thread letting_go([holder] {
-    // Well within the wait a run allows, far beyond a few polls.
-    std::this_thread::sleep_for(std::chrono::milliseconds(
-        streams::kLongestLockWaitMilliseconds * 3 / 10));
-    close(holder);
-  });
-  RunResult run = RunDictumbox(dir.path());
-  letting_go.join();
+  StartedRun started = StartDictumbox(dir.path());
+  // Well within the wait a run allows, far beyond a few polls.
+  std::this_thread::sleep_for(std::chrono::milliseconds(
+      streams::kLongestLockWaitMilliseconds * 3 / 10));
+  close(holder);
+  RunResult run = FinishDictumbox(started);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }

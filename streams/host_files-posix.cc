@@ -241,6 +241,7 @@ bool PlantedFile(const struct stat& file, const struct stat& folder) {
 struct Walk {
   int folder = -1;
   char path[PATH_MAX] = {};
+  // Links followed and looks taken again, bounded together.
   int links = 0;
 };
 
@@ -408,10 +409,13 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
       if (error == ENOENT && last && may_create) {
         bool taken_meanwhile = false;
         code = Create(walk, here, access, handle, &taken_meanwhile);
-        if (taken_meanwhile) {
-          std::strcpy(walk.path, here);  // made meanwhile: look again
+        // Made meanwhile: look again, but not for ever on a file system
+        // whose look-ups and creates disagree.
+        if (taken_meanwhile && ++walk.links <= kMostLinks) {
+          std::strcpy(walk.path, here);
           continue;
         }
+        if (taken_meanwhile) code = kGeneralFailure;
         break;
       }
       code = CodeForErrno(error, DirectionOf(access));

@@ -85,9 +85,9 @@ bool AsNobody(const std::function<bool()>& work) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-RunResult RunDictumbox(const std::string& dir,
-                       const std::vector<std::string>& arguments,
-                       const ChildLimits& limits) {
+StartedRun StartDictumbox(const std::string& dir,
+                          const std::vector<std::string>& arguments,
+                          const ChildLimits& limits) {
   const char* program = limits.as_nobody && geteuid() == 0 ? ProgramForNobody()
                                                            : DICTUMBOX_BINARY;
   int output[2];
@@ -146,6 +146,12 @@ RunResult RunDictumbox(const std::string& dir,
     _exit(122);
   }
   close(output[1]);
+  return {child, output[0]};
+}
+
+RunResult FinishDictumbox(const StartedRun& run) {
+  pid_t child = run.process;
+  int output[1] = {run.output};
   RunResult result;
   char chunk[4096];
   for (;;) {
@@ -162,6 +168,12 @@ RunResult RunDictumbox(const std::string& dir,
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   return result;
+}
+
+RunResult RunDictumbox(const std::string& dir,
+                       const std::vector<std::string>& arguments,
+                       const ChildLimits& limits) {
+  return FinishDictumbox(StartDictumbox(dir, arguments, limits));
 }
 
 }  // namespace testing_support

@@ -66,6 +66,17 @@ RunResult RunDictumbox(const std::string& dir,
                        const std::vector<std::string>& arguments = {},
                        const ChildLimits& limits = {});
 
+// A run started and not yet waited for, so that several can run at once
+// without threads (a forked thread may hang under an emulator). POSIX only.
+struct StartedRun {
+  int process;
+  int output;  // the read end of its standard output
+};
+StartedRun StartDictumbox(const std::string& dir,
+                          const std::vector<std::string>& arguments = {},
+                          const ChildLimits& limits = {});
+RunResult FinishDictumbox(const StartedRun& run);
+
 // The four files of a board, written as given.
 struct Board {
   std::string config = "Header\r\n3\r\n";
