@@ -9,6 +9,12 @@
 
 namespace console {
 
+// The PC's control bytes that act on its screen rather than show a glyph.
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+
 constexpr char16_t kCodePage437[256] = {
     // 0 and 255 are blanks on the PC screen.
     u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660',

@@ -10,10 +10,6 @@
 
 namespace console {
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kBlinkBit = 0x80;
 
 struct Screen {

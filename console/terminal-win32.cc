@@ -3,7 +3,7 @@
 // and Ctrl-C, Ctrl-Break and the closing of the window.
 #include <windows.h>
 
-#include "console/screen.h"
+#include "console/cp437.h"
 #include "console/terminal.h"
 #include "streams/run_end.h"
 

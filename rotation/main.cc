@@ -1,5 +1,5 @@
 // Dictumbox: shows and posts the next quote of the board's rotation.
-#include "rotation/run_state.h"
+#include "rotation/run_sequence.h"
 
 // Arguments are ignored: the run has no options.
 int main() { rotation::RunSequence(); }
