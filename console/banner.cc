@@ -6,7 +6,6 @@
 
 namespace console {
 
-// The number that names this file in a fatal stop's message.
 constexpr streams::CheckFile kThisFile{0x0005};
 namespace {
 

@@ -6,7 +6,6 @@
 
 namespace console {
 
-// The number that names this file in a fatal stop's message.
 constexpr streams::CheckFile kThisFile{0x0006};
 
 uint8_t TextAttribute = kLightGrey;
@@ -53,18 +52,29 @@ void ConsoleWrite(const uint8_t* bytes, int count) {
   ActOnBreak();
 }
 
-void ShowPiece(uint8_t colour, const char* text) {
+namespace {
+
+// A piece of a screen line in its colour; a line's last piece carries the
+// line end.
+void ShowText(uint8_t colour, const char* text, bool ends_line) {
   TextAttribute = colour;
   streams::WriteText(ScreenOutput, text);
-  streams::EndStatement(ScreenOutput);
+  if (ends_line) {
+    streams::WriteLineEnd(ScreenOutput);
+  } else {
+    streams::EndStatement(ScreenOutput);
+  }
   streams::CheckIo(kThisFile);
 }
 
+}  // namespace
+
+void ShowPiece(uint8_t colour, const char* text) {
+  ShowText(colour, text, false);
+}
+
 void ShowLastPiece(uint8_t colour, const char* text) {
-  TextAttribute = colour;
-  streams::WriteText(ScreenOutput, text);
-  streams::WriteLineEnd(ScreenOutput);
-  streams::CheckIo(kThisFile);
+  ShowText(colour, text, true);
 }
 
 void ShowLineEnd() {

@@ -3,10 +3,14 @@
 
 namespace rotation {
 
-// The number that names this file in a fatal stop's message.
-constexpr streams::CheckFile kThisFile{0x0002};
+constexpr streams::CheckFile kThisFile = kDisplayFileFile;
 
 using streams::CheckIo;
+
+void WriteSpacerLine() {
+  streams::WriteText(Files.DisplayFile, kSpacerLine);
+  streams::WriteLineEnd(Files.DisplayFile);
+}
 
 void WriteHeader() {
   streams::TextStream& config = Files.ConfigFile;
@@ -29,8 +33,7 @@ void WriteHeader() {
   }
   streams::WriteLineEnd(display);
   CheckIo(kThisFile);
-  streams::WriteText(display, kSpacerLine);
-  streams::WriteLineEnd(display);
+  WriteSpacerLine();
   CheckIo(kThisFile);
   streams::SkipLine(config);
   CheckIo(kThisFile);

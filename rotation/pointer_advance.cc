@@ -4,8 +4,7 @@
 
 namespace rotation {
 
-// The number that names this file in a fatal stop's message.
-constexpr streams::CheckFile kThisFile{0x0004};
+constexpr streams::CheckFile kThisFile = kPointerAdvanceFile;
 
 using streams::CheckIo;
 
@@ -21,8 +20,7 @@ void ShowFallbackQuote() {
   streams::WriteText(Files.DisplayFile, kFallbackQuote);
   streams::WriteLineEnd(Files.DisplayFile);
   CheckIo(kThisFile);
-  streams::WriteText(Files.DisplayFile, kSpacerLine);
-  streams::WriteLineEnd(Files.DisplayFile);
+  WriteSpacerLine();
   CheckIo(kThisFile);
 }
 

@@ -5,8 +5,7 @@
 
 namespace rotation {
 
-// The number that names this file in a fatal stop's message.
-constexpr streams::CheckFile kThisFile{0x0003};
+constexpr streams::CheckFile kThisFile = kQuoteCopyFile;
 
 using console::ScreenOutput;
 using streams::CheckIo;
@@ -16,7 +15,6 @@ namespace {
 // The quote file ran out before an asterisk ended the quote: a last quote
 // without its separator, or lines ending in LF alone. The copy stops there
 // rather than repeat the end-of-file mark forever.
-bool quote_file_ran_out = false;
 
 void ShowStartNotice() {
   console::ShowPiece(console::kWhite, "Quote starts at line #");
@@ -86,9 +84,9 @@ void CopyQuoteLine() {
   CheckIo(kThisFile);
   Run.LineNumber = static_cast<int16_t>(Run.LineNumber + 1);
   if (Run.CurrentChar == kAsterisk) return;
-  quote_file_ran_out = streams::AtPhysicalEnd(quotes);
+  Run.QuoteFileRanOut = streams::AtPhysicalEnd(quotes);
   CheckIo(kThisFile);
-  if (!quote_file_ran_out) ReadCurrentChar();
+  if (!Run.QuoteFileRanOut) ReadCurrentChar();
 }
 
 }  // namespace
@@ -115,11 +113,10 @@ void LocateQuote() {
 }
 
 void CopyQuote() {
-  quote_file_ran_out = false;
+  Run.QuoteFileRanOut = false;
   ReadCurrentChar();
-  while (Run.CurrentChar != kAsterisk && !quote_file_ran_out) CopyQuoteLine();
-  streams::WriteText(Files.DisplayFile, kSpacerLine);
-  streams::WriteLineEnd(Files.DisplayFile);
+  while (Run.CurrentChar != kAsterisk && !Run.QuoteFileRanOut) CopyQuoteLine();
+  WriteSpacerLine();
   CheckIo(kThisFile);
 }
 

@@ -1,4 +1,6 @@
 // The run sequence: every step of a run in its fixed order.
+#include "rotation/run_sequence.h"
+
 #include "console/banner.h"
 #include "console/console.h"
 #include "rotation/run_state.h"
@@ -8,8 +10,7 @@
 
 namespace rotation {
 
-// The number that names this file in a fatal stop's message.
-constexpr streams::CheckFile kThisFile{0x0001};
+constexpr streams::CheckFile kThisFile = kRunSequenceFile;
 
 RunFiles Files;
 RunState Run;

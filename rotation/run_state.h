@@ -9,6 +9,12 @@
 
 namespace rotation {
 
+// The numbers that name the rotation's files in a fatal stop's message.
+constexpr streams::CheckFile kRunSequenceFile{0x0001};
+constexpr streams::CheckFile kDisplayFileFile{0x0002};
+constexpr streams::CheckFile kQuoteCopyFile{0x0003};
+constexpr streams::CheckFile kPointerAdvanceFile{0x0004};
+
 constexpr uint8_t kAsterisk = '*';
 constexpr uint8_t kCaret = '^';
 constexpr char kSpacerLine[] = "  ";
@@ -26,20 +32,23 @@ struct RunState {
   int16_t LineNumber;
   uint8_t CurrentChar;
   uint8_t PrefixCode;
+  // The copy met the physical end of the quote file inside the quote.
+  bool QuoteFileRanOut;
 };
 
 // The one instance of each, owned by the run sequence.
 extern RunFiles Files;
 extern RunState Run;
 
+// The spacer line of two spaces and its line end, as one statement on the
+// display file; the caller checks it.
+void WriteSpacerLine();
+
 void WriteHeader();
 void LocateQuote();
 void CopyQuote();
 void ShowFallbackQuote();
 void AdvancePointer();
-
-// The whole run, from start-up to the exit; does not return.
-[[noreturn]] void RunSequence();
 
 }  // namespace rotation
 
