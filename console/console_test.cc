@@ -33,7 +33,7 @@ const char* const kBanner[] = {
     "",
     "                        ┌─────────────────────────────┐",
     "                        │                             │",
-    "                        │    Dictumbox version 1.1    │",
+    "                        │    Dictumbox version " DICTUMBOX_VERSION "    │",
     "                        │   Written by Penhallowick   │",
     "                        │                             │",
     "                        │    For more info, call:     │",
@@ -52,7 +52,7 @@ const struct {
   const char* text;
   int colour;
 } kBannerColours[] = {
-    {4, 30, "Dictumbox version 1.1", 9},
+    {4, 30, "Dictumbox version " DICTUMBOX_VERSION, 9},
     {5, 29, "Written by ", 14},
     {5, 40, "Penhallowick", 10},
     {7, 30, "For more info, call:", 11},
@@ -78,7 +78,7 @@ void ExpectSummary(const TerminalSession& screen, int first_row) {
   EXPECT_EQ(screen.RowText(first_row + 1), "");
   EXPECT_EQ(screen.RowText(first_row + 2), "Auto.Asc has been created.");
   EXPECT_EQ(screen.RowText(first_row + 3), "Pointer.Ndx has been updated.");
-  EXPECT_EQ(screen.RowText(first_row + 4), "Thanks for using Dictumbox v1.1!");
+  EXPECT_EQ(screen.RowText(first_row + 4), "Thanks for using Dictumbox v" DICTUMBOX_VERSION "!");
   EXPECT_EQ(screen.RowText(first_row + 5), "");
   ExpectColour(screen, first_row + 2, 1, 8, 14);
   ExpectColour(screen, first_row + 2, 9, 18, 15);
@@ -533,7 +533,8 @@ TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
     EXPECT_EQ(screen.CellAt(2, 25).glyph, c.corner);
     EXPECT_EQ(screen.RowText(4),
               c.eight_bit
-                  ? "                        |    Dictumbox version 1.1    |"
+                  ? "                        |    Dictumbox version " DICTUMBOX_VERSION
+                    "    |"
                   : kBanner[3]);
     // The quote's second line: é ½ ╔.
     EXPECT_EQ(screen.CellAt(16, 1).glyph, c.e_acute);
@@ -723,7 +724,7 @@ TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
   EXPECT_EQ(screen.RowText(16), "A1");
   ExpectColour(screen, 16, 1, 2, 13);
   EXPECT_EQ(screen.RowText(20), "Auto.Asc has been created.");
-  EXPECT_EQ(screen.RowText(22), "Thanks for using Dictumbox v1.1!");
+  EXPECT_EQ(screen.RowText(22), "Thanks for using Dictumbox v" DICTUMBOX_VERSION "!");
   ExpectColour(screen, 22, 18, 14, 9);
   // Cleared in the colours under the cursor at start-up; written on black.
   EXPECT_EQ(screen.CellAt(1, 1).background, 1);

@@ -191,9 +191,9 @@ TEST_F(ScreenTest, PenIsSentOnlyWhenTheAttributeChanges) {
   Feed("first");
   Feed("second");
   EXPECT_EQ(last_, "second");
-  attribute_ = 12;
+  attribute_ = 12;  // light red on black
   Feed("third");
-  EXPECT_NE(last_, "third");
+  EXPECT_EQ(last_, "\x1b[0;91;40mthird");
 }
 
 TEST_F(ScreenTest, CursorNeverLeavesTheModelOnRandomBytes) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "rotation/run_state.h"
 #include "streams/board_lock.h"
 #include "streams/host_files.h"
 #include "tests/run_expectations.h"
@@ -248,7 +249,7 @@ TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   RunResult run = RunDictumbox(dir.path());
   close(holder);
   EXPECT_EQ(run.status, 5);
-  ExpectFatalMessage(run, "005", "0001");
+  ExpectFatalMessage(run, "005", kRunSequenceFile);
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
@@ -469,7 +470,7 @@ TEST(BoardSafetyTest, OthersLinkOnTheWayToOwnLinksTargetIsRefused) {
       [&] { return symlink(outside.path().c_str(), planted.c_str()) == 0; }));
   RunResult run = RunDictumbox(dir.path());
   EXPECT_EQ(run.status, 5);
-  ExpectFatalMessage(run, "005", "0002");
+  ExpectFatalMessage(run, "005", kDisplayFileFile);
   EXPECT_EQ(ReadFile(outside.File("auto.asc")), kSecret);
 }
 

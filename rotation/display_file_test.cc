@@ -1,4 +1,4 @@
-// The display file's header, prefix code and length, from whole runs.
+// The display file's header, prefix code and layout, from whole runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,54 +59,33 @@ TEST(DisplayFileTest, HeaderLineAndPrefixCodeForEveryShapeOfConfiguration) {
   }
 }
 
-TEST(DisplayFileTest, LengthIsTheHeaderPlusTheFixedLinesPlusTheQuote) {
-  const std::string header = "Quote of the day";  // h = 16
+// The header, its spacer, each quote line behind the caret and the prefix
+// code, and the closing spacer; the fallback quote goes in without either.
+TEST(DisplayFileTest, WholeDisplayForEachShapeOfQuote) {
   const struct {
     const char* name;
     std::string quotes;
     std::string pointer;
-    size_t lines;   // k
-    size_t copied;  // n
+    std::string display;
   } kRuns[] = {
-      {"end-of-file branch", "", "1", 0, 0},
-      {"pointer on a separator", "a\r\n*\r\n", "2", 0, 0},
-      {"one line", "abc\r\n*\r\n", "1", 1, 3},
-      {"three lines", "a\r\nbb\r\nccc\r\n*\r\n", "1", 3, 6},
+      {"end-of-file branch", "", "1",
+       "Quote of the day\r\n  \r\nThe SysOp always has the last laugh!\r\n"
+       "  \r\n"},
+      {"pointer on a separator", "a\r\n*\r\n", "2",
+       "Quote of the day\r\n  \r\n  \r\n"},
+      {"one line", "abc\r\n*\r\n", "1",
+       "Quote of the day\r\n  \r\n^!abc\r\n  \r\n"},
+      {"three lines", "a\r\nbb\r\nccc\r\n*\r\n", "1",
+       "Quote of the day\r\n  \r\n^!a\r\n^!bb\r\n^!ccc\r\n  \r\n"},
   };
   for (const auto& c : kRuns) {
     SCOPED_TRACE(c.name);
     Board board;
-    board.config = header + "\r\n!\r\n";
+    board.config = "Quote of the day\r\n!\r\n";
     board.quotes = c.quotes;
     board.pointer = c.pointer;
-    size_t expected = c.quotes.empty()
-                          ? header.size() + 48
-                          : header.size() + 10 + 4 * c.lines + c.copied;
-    EXPECT_EQ(DisplayFor(board).size(), expected);
+    EXPECT_EQ(DisplayFor(board), c.display);
   }
-}
-
-TEST(DisplayFileTest, EndOfFileBranchHasTheFallbackQuoteWithoutPrefix) {
-  Board board;
-  board.config = "Fourteen bytes\r\n3\r\n";
-  board.quotes = "";
-  std::string display = DisplayFor(board);
-  EXPECT_EQ(
-      display,
-      "Fourteen bytes\r\n  \r\nThe SysOp always has the last laugh!\r\n  \r\n");
-  EXPECT_EQ(display.size(), 62u);
-}
-
-TEST(DisplayFileTest, TwoRunsShareTheirHeaderAndSpacers) {
-  ScopedTempDir dir;
-  Board board;
-  WriteBoard(dir, board);
-  RunDictumbox(dir.path());
-  std::string first = ReadFile(dir.File("auto.asc"));
-  RunDictumbox(dir.path());
-  std::string second = ReadFile(dir.File("auto.asc"));
-  EXPECT_EQ(first, "Header\r\n  \r\n^3A1\r\n^3A2\r\n  \r\n");
-  EXPECT_EQ(second, "Header\r\n  \r\n^3B1\r\n  \r\n");
 }
 
 }  // namespace

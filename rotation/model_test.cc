@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,7 +175,8 @@ std::string RandomPointer(std::mt19937& random) {
   std::uniform_int_distribution<int> small(-3, 40);
   switch (kind(random)) {
     case 0:
-      return kShapes[std::uniform_int_distribution<size_t>(0, 13)(random)];
+      return kShapes[std::uniform_int_distribution<size_t>(
+          0, std::size(kShapes) - 1)(random)];
     case 1:
       return RandomBytes(random, 6, false);
     default: {

@@ -7,12 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "rotation/run_state.h"
 #include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
@@ -62,12 +64,12 @@ TEST(RunSequenceTest, ArgumentsChangeNothing) {
 TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
   const struct {
     const char* missing;
-    const char* file_number;  // the file of the check that found it
+    streams::CheckFile file;  // the file of the check that found it
     const char* display;      // what the display file holds afterwards
   } kCases[] = {
-      {"dix.cfg", "0002", ""},
-      {"pointer.ndx", "0003", "\r\n  \r\n"},
-      {"quotes.bbs", "0003", "\r\n  \r\n"},
+      {"dix.cfg", kDisplayFileFile, ""},
+      {"pointer.ndx", kQuoteCopyFile, "\r\n  \r\n"},
+      {"quotes.bbs", kQuoteCopyFile, "\r\n  \r\n"},
   };
   std::set<std::string> locations;
   for (const auto& c : kCases) {
@@ -80,7 +82,7 @@ TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
     unlink(dir.File(c.missing).c_str());
     RunResult run = RunDictumbox(dir.path());
     EXPECT_EQ(run.status, 2);
-    ExpectFatalMessage(run, "002", c.file_number);
+    ExpectFatalMessage(run, "002", c.file);
     // Each check names its own place, also within one file.
     EXPECT_TRUE(locations.insert(FatalLocation(run)).second)
         << FatalLocation(run);
@@ -93,27 +95,52 @@ TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
   }
 }
 
-TEST(RunSequenceTest, DisplayFileThatIsAFolderStopsWith005AndChangesNothing) {
-  ScopedTempDir dir;
-  WriteBoard(dir, Board{});
-  mkdir(dir.File("auto.asc").c_str(), 0755);
-  RunResult run = RunDictumbox(dir.path());
-  EXPECT_EQ(run.status, 5);
-  ExpectFatalMessage(run, "005", "0002");
-  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
-}
-
-TEST(RunSequenceTest, OtherFilesThatAreFoldersStopWith005) {
-  for (const char* name : {"dix.cfg", "pointer.ndx", "quotes.bbs"}) {
-    SCOPED_TRACE(name);
+// What the host refuses, each at the check after the open that met it,
+// before the pointer moves: the next run shows the same quote.
+TEST(RunSequenceTest, HostRefusalsStopAtTheirCheckAndKeepThePointer) {
+  const struct {
+    const char* name;
+    const char* folder;  // a folder in place of this file
+    long open_file_limit;
+    bool read_only;
+    int status;
+    streams::CheckFile file;
+  } kCases[] = {
+      {"auto.asc is a folder", "auto.asc", -1, false, 5, kDisplayFileFile},
+      {"dix.cfg is a folder", "dix.cfg", -1, false, 5, kDisplayFileFile},
+      {"pointer.ndx is a folder", "pointer.ndx", -1, false, 5, kQuoteCopyFile},
+      {"quotes.bbs is a folder", "quotes.bbs", -1, false, 5, kQuoteCopyFile},
+      // The standard handles, the board's lock and auto.asc.
+      {"too few handles", nullptr, 5, false, 4, kDisplayFileFile},
+      {"read-only file system", nullptr, -1, true, 150, kDisplayFileFile},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
-    unlink(dir.File(name).c_str());
-    mkdir(dir.File(name).c_str(), 0755);
-    RunResult run = RunDictumbox(dir.path());
-    EXPECT_EQ(run.status, 5);
-    ExpectFatalMessage(run, "005",
-                       std::string(name) == "dix.cfg" ? "0002" : "0003");
+    WriteFile(dir.File("auto.asc"), "old");
+    if (c.folder != nullptr) {
+      unlink(dir.File(c.folder).c_str());
+      mkdir(dir.File(c.folder).c_str(), 0755);
+    }
+    ChildLimits limits;
+    limits.open_file_limit = c.open_file_limit;
+    limits.read_only_folder = c.read_only;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    if (run.status == testing_support::kNoReadOnlyMount) {
+      std::printf("skipped: %s, no private read-only mount here\n", c.name);
+      continue;
+    }
+    EXPECT_EQ(run.status, c.status);
+    char code[4];
+    std::snprintf(code, sizeof code, "%03d", c.status);
+    ExpectFatalMessage(run, code, c.file);
+    if (std::string(c.folder == nullptr ? "" : c.folder) != "pointer.ndx") {
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    }
+    if (c.read_only) {
+      EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+    }
   }
 }
 
@@ -125,7 +152,7 @@ TEST(RunSequenceTest, MalformedPointerStopsWith106AndStaysForTheNextRun) {
   for (int run_number = 0; run_number < 2; ++run_number) {
     RunResult run = RunDictumbox(dir.path());
     EXPECT_EQ(run.status, 106);
-    ExpectFatalMessage(run, "106", "0003");
+    ExpectFatalMessage(run, "106", kQuoteCopyFile);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "12abc\r\n");
     EXPECT_EQ(ReadFile(dir.File("auto.asc")), kHeaderAndSpacer);
   }
@@ -190,7 +217,7 @@ TEST(RunSequenceTest, DisplayFileCutShortAtItsCloseKeepsThePointer) {
   limits.file_size_limit = 16;  // within the display file's one block
   RunResult run = RunDictumbox(dir.path(), {}, limits);
   EXPECT_EQ(run.status, 101);
-  ExpectFatalMessage(run, "101", "0001");
+  ExpectFatalMessage(run, "101", kRunSequenceFile);
   EXPECT_EQ(ReadFile(dir.File("auto.asc")).size(), 16u);
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
@@ -234,31 +261,6 @@ TEST(RunSequenceTest, PointerWriteCutShortStopsWith101AndKeepsTheOldNumber) {
   }
 }
 
-TEST(RunSequenceTest, TooFewHandlesStopsWith004) {
-  ScopedTempDir dir;
-  WriteBoard(dir, Board{});
-  ChildLimits limits;
-  limits.open_file_limit = 5;  // standard streams, the board lock, auto.asc
-  RunResult run = RunDictumbox(dir.path(), {}, limits);
-  EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
-}
-
-TEST(RunSequenceTest, ReadOnlyFileSystemStopsWith150AndChangesNothing) {
-  ScopedTempDir dir;
-  WriteBoard(dir, Board{});
-  WriteFile(dir.File("auto.asc"), "old");
-  ChildLimits limits;
-  limits.read_only_folder = true;
-  RunResult run = RunDictumbox(dir.path(), {}, limits);
-  if (run.status == testing_support::kNoReadOnlyMount)
-    GTEST_SKIP() << "this machine allows no private read-only mount";
-  EXPECT_EQ(run.status, 150);
-  ExpectFatalMessage(run, "150", "0002");
-  EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
-  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
-}
-
 TEST(RunSequenceTest, PointerThatMayNotBeWrittenStopsAndShowsTheSameQuoteNext) {
   // Root writes any file: it runs the case as "nobody" instead.
   bool as_root = geteuid() == 0;
@@ -274,7 +276,7 @@ TEST(RunSequenceTest, PointerThatMayNotBeWrittenStopsAndShowsTheSameQuoteNext) {
   for (int run_number = 0; run_number < 2; ++run_number) {
     RunResult run = RunDictumbox(dir.path(), {}, limits);
     EXPECT_EQ(run.status, 5);
-    ExpectFatalMessage(run, "005", "0004");
+    ExpectFatalMessage(run, "005", kPointerAdvanceFile);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
     EXPECT_EQ(ReadFile(dir.File("auto.asc")),
               std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
@@ -290,7 +292,7 @@ TEST(RunSequenceTest, WorkingFolderRemovedIsAMissingPath) {
   RunResult run = RunDictumbox(board, {}, limits);
   EXPECT_EQ(run.status, 3);
   // Creating auto.asc is the first step that meets the missing folder.
-  ExpectFatalMessage(run, "003", "0002");
+  ExpectFatalMessage(run, "003", kDisplayFileFile);
 }
 
 }  // namespace

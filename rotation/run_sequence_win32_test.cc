@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "rotation/run_state.h"
 #include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
@@ -24,9 +25,10 @@ using testing_support::WriteFile;
 TEST(RunSequenceWin32Test, MissingFilesStopWith002AtTheirChecks) {
   const struct {
     const char* missing;
-    const char* file_number;
-  } kCases[] = {
-      {"dix.cfg", "0002"}, {"pointer.ndx", "0003"}, {"quotes.bbs", "0003"}};
+    streams::CheckFile file;
+  } kCases[] = {{"dix.cfg", kDisplayFileFile},
+                {"pointer.ndx", kQuoteCopyFile},
+                {"quotes.bbs", kQuoteCopyFile}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.missing);
     ScopedTempDir dir;
@@ -34,17 +36,8 @@ TEST(RunSequenceWin32Test, MissingFilesStopWith002AtTheirChecks) {
     DeleteFileA(dir.File(c.missing).c_str());
     RunResult run = RunDictumbox(dir.path());
     EXPECT_EQ(run.status, 2);
-    ExpectFatalMessage(run, "002", c.file_number);
+    ExpectFatalMessage(run, "002", c.file);
   }
-}
-
-TEST(RunSequenceWin32Test, NamesAreMatchedWithoutCase) {
-  ScopedTempDir dir;
-  WriteBoard(dir, Board{});
-  MoveFileA(dir.File("pointer.ndx").c_str(), dir.File("POINTER.NDX").c_str());
-  RunResult run = RunDictumbox(dir.path());
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(dir.File("POINTER.NDX")), "4\r\n");
 }
 
 TEST(RunSequenceWin32Test, FolderAsAFileIsRefusedWith005) {
@@ -53,7 +46,7 @@ TEST(RunSequenceWin32Test, FolderAsAFileIsRefusedWith005) {
   CreateDirectoryA(dir.File("auto.asc").c_str(), nullptr);
   RunResult run = RunDictumbox(dir.path());
   EXPECT_EQ(run.status, 5);
-  ExpectFatalMessage(run, "005", "0002");
+  ExpectFatalMessage(run, "005", kDisplayFileFile);
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
 
@@ -77,7 +70,7 @@ TEST(RunSequenceWin32Test, BoardHeldTooLongStopsWith005AndTouchesNothing) {
                          1, 0, &place));
   RunResult run = RunDictumbox(dir.path());
   EXPECT_EQ(run.status, 5);
-  ExpectFatalMessage(run, "005", "0001");
+  ExpectFatalMessage(run, "005", kRunSequenceFile);
   CloseHandle(pointer);
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
+#include "streams/run_end.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
 
-// "Runtime error NNN at XXXX:YYYY." and CR LF, nothing else.
+// "Runtime error NNN at XXXX:YYYY." and CR LF, nothing else; XXXX is the
+// number of the file whose check found the failure.
 inline void ExpectFatalMessage(const RunResult& run, const char* code,
-                               const char* file_number) {
+                               streams::CheckFile file) {
+  char file_number[5];
+  std::snprintf(file_number, sizeof file_number, "%04X", file.number);
   std::smatch match;
   std::regex form("Runtime error (\\d{3}) at ([0-9A-F]{4}):[0-9A-F]{4}\\.\r\n");
   ASSERT_TRUE(std::regex_match(run.standard_output, match, form))
