@@ -6,7 +6,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -453,25 +452,6 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
   return code;
 }
 
-// The first failure of a commit is reported; the old bytes are put back
-// over whatever part of the new ones the file took.
-uint16_t Restore(int handle, off_t at, const uint8_t* old_bytes,
-                 ssize_t old_count, off_t old_length, int taken,
-                 uint16_t code) {
-  ssize_t back = taken < old_count ? taken : old_count;
-  if (back > 0) {
-    ssize_t ignored = Retrying([&] {
-      return pwrite(handle, old_bytes, static_cast<size_t>(back), at);
-    });
-    (void)ignored;
-  }
-  if (at + taken > old_length) {
-    int ignored = Retrying([&] { return ftruncate(handle, old_length); });
-    (void)ignored;
-  }
-  return code;
-}
-
 }  // namespace
 
 uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
@@ -539,43 +519,44 @@ uint16_t WriteBlockToDevice(FileHandle file, const uint8_t* bytes, int count) {
   return kNoFailure;
 }
 
-uint16_t CommitInPlace(FileHandle file, const uint8_t* bytes, int count) {
+uint16_t PlaceAndLength(FileHandle file, int64_t* place, int64_t* length) {
   int handle = static_cast<int>(file);
-  // A termination signal waits until the file is whole again.
-  sigset_t all, before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  uint8_t old_bytes[kLargestCommit];
-  struct stat info;
   off_t at = Retrying([&] { return lseek(handle, 0, SEEK_CUR); });
-  uint16_t code = kNoFailure;
+  struct stat info;
   if (at < 0 || Retrying([&] { return fstat(handle, &info); }) != 0)
-    code = CodeForErrno(errno, Direction::kWriting);
-  ssize_t old_count = 0;
-  if (code == kNoFailure) {
-    size_t wanted =
-        count < kLargestCommit ? static_cast<size_t>(count) : sizeof old_bytes;
-    old_count = Retrying([&] { return pread(handle, old_bytes, wanted, at); });
-    if (old_count < 0) old_count = 0;
-  }
-  // The file stands at `at`: the new bytes go there, through the one loop
-  // that every writer uses.
-  int taken = 0;
-  if (code == kNoFailure) {
-    code = WriteAll(file, bytes, count, &taken);
-    if (code != kNoFailure)
-      code =
-          Restore(handle, at, old_bytes, old_count, info.st_size, taken, code);
-  }
-  if (code == kNoFailure &&
-      Retrying([&] { return ftruncate(handle, at + count); }) != 0)
-    code = CodeForErrno(errno, Direction::kWriting);
-  if (code == kNoFailure) code = FlushToDisk(handle);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return code;
+    return CodeForErrno(errno, Direction::kWriting);
+  *place = at;
+  *length = info.st_size;
+  return kNoFailure;
 }
 
-void WaitForCommit() {}
+uint16_t ReadAt(FileHandle file, int64_t place, uint8_t* bytes, int count,
+                int* delivered) {
+  int handle = static_cast<int>(file);
+  ssize_t got = Retrying([&] {
+    return pread(handle, bytes, static_cast<size_t>(count),
+                 static_cast<off_t>(place));
+  });
+  *delivered = got < 0 ? 0 : static_cast<int>(got);
+  return got < 0 ? CodeForErrno(errno, Direction::kReading) : kNoFailure;
+}
+
+uint16_t MoveTo(FileHandle file, int64_t place) {
+  int handle = static_cast<int>(file);
+  if (Retrying([&] {
+        return lseek(handle, static_cast<off_t>(place), SEEK_SET);
+      }) < 0)
+    return CodeForErrno(errno, Direction::kWriting);
+  return kNoFailure;
+}
+
+uint16_t CutAt(FileHandle file, int64_t length) {
+  int handle = static_cast<int>(file);
+  if (Retrying([&] { return ftruncate(handle, static_cast<off_t>(length)); }) !=
+      0)
+    return CodeForErrno(errno, Direction::kWriting);
+  return kNoFailure;
+}
 
 uint16_t FlushToDisk(FileHandle file) {
   int handle = static_cast<int>(file);

@@ -5,7 +5,6 @@
 // windows.h first: aclapi.h builds on it.
 #include <aclapi.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "streams/failure_codes.h"
@@ -23,7 +22,6 @@ constexpr DWORD kShareAll =
 constexpr int kLongestPath = 1024;
 
 HANDLE board_lock = nullptr;
-std::atomic<bool> committing{false};
 
 HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -171,47 +169,52 @@ uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes,
   return kNoFailure;
 }
 
-uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count) {
-  // Closing the console window waits until the file is whole again.
-  committing = true;
-  HANDLE file = Win(handle);
-  LARGE_INTEGER at = {}, old_length = {};
-  uint16_t code = kNoFailure;
-  if (!SetFilePointerEx(file, {}, &at, FILE_CURRENT) ||
-      !GetFileSizeEx(file, &old_length))
-    code = LastCode();
-  uint8_t old_bytes[kLargestCommit];
-  DWORD old_count = 0;
-  if (code == kNoFailure) {
-    OVERLAPPED place = {};
-    place.Offset = at.LowPart;
-    place.OffsetHigh = static_cast<DWORD>(at.HighPart);
-    DWORD wanted =
-        count < kLargestCommit ? static_cast<DWORD>(count) : kLargestCommit;
-    if (!ReadFile(file, old_bytes, wanted, &old_count, &place)) old_count = 0;
-    SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
-  }
-  int taken = 0;
-  if (code == kNoFailure) {
-    code = WriteAll(handle, bytes, count, &taken);
-    if (code != kNoFailure) {
-      // The old bytes go back over whatever part of the new ones was taken.
-      DWORD back = static_cast<DWORD>(taken) < old_count
-                       ? static_cast<DWORD>(taken)
-                       : old_count;
-      DWORD ignored = 0;
-      OVERLAPPED place = {};
-      place.Offset = at.LowPart;
-      place.OffsetHigh = static_cast<DWORD>(at.HighPart);
-      if (back > 0) WriteFile(file, old_bytes, back, &ignored, &place);
-      SetFilePointerEx(file, old_length, nullptr, FILE_BEGIN);
-      SetEndOfFile(file);
-    }
-  }
-  if (code == kNoFailure && !SetEndOfFile(file)) code = LastCode();
-  if (code == kNoFailure) code = FlushToDisk(handle);
-  committing = false;
-  return code;
+uint16_t PlaceAndLength(FileHandle handle, int64_t* place, int64_t* length) {
+  LARGE_INTEGER at = {}, size = {};
+  if (!SetFilePointerEx(Win(handle), {}, &at, FILE_CURRENT) ||
+      !GetFileSizeEx(Win(handle), &size))
+    return LastCode();
+  *place = at.QuadPart;
+  *length = size.QuadPart;
+  return kNoFailure;
+}
+
+uint16_t ReadAt(FileHandle handle, int64_t place, uint8_t* bytes, int count,
+                int* delivered) {
+  *delivered = 0;
+  LARGE_INTEGER here = {};
+  if (!SetFilePointerEx(Win(handle), {}, &here, FILE_CURRENT))
+    return LastCode();
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(place & 0xFFFFFFFF);
+  at.OffsetHigh = static_cast<DWORD>(place >> 32);
+  DWORD got = 0;
+  bool read =
+      ReadFile(Win(handle), bytes, static_cast<DWORD>(count), &got, &at) != 0;
+  DWORD error = GetLastError();
+  // A read at a place moves a synchronous handle: it goes back.
+  SetFilePointerEx(Win(handle), here, nullptr, FILE_BEGIN);
+  if (!read && error != ERROR_HANDLE_EOF) return CodeForError(error);
+  *delivered = read ? static_cast<int>(got) : 0;
+  return kNoFailure;
+}
+
+uint16_t MoveTo(FileHandle handle, int64_t place) {
+  LARGE_INTEGER at = {};
+  at.QuadPart = place;
+  return SetFilePointerEx(Win(handle), at, nullptr, FILE_BEGIN) ? kNoFailure
+                                                                : LastCode();
+}
+
+uint16_t CutAt(FileHandle handle, int64_t length) {
+  LARGE_INTEGER here = {}, at = {};
+  at.QuadPart = length;
+  if (!SetFilePointerEx(Win(handle), {}, &here, FILE_CURRENT) ||
+      !SetFilePointerEx(Win(handle), at, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(Win(handle)))
+    return LastCode();
+  SetFilePointerEx(Win(handle), here, nullptr, FILE_BEGIN);
+  return kNoFailure;
 }
 
 uint16_t FlushToDisk(FileHandle handle) {
@@ -225,10 +228,6 @@ uint16_t FlushToDisk(FileHandle handle) {
 
 uint16_t ReleaseHandle(FileHandle handle) {
   return CloseHandle(Win(handle)) ? kNoFailure : LastCode();
-}
-
-void WaitForCommit() {
-  while (committing) Sleep(1);
 }
 
 // Windows' names ignore case by themselves.

@@ -16,7 +16,7 @@ enum class Access : uint8_t {
   kRead,
   // Created, or emptied at once.
   kEmpty,
-  // Created, or kept as it is until CommitInPlace writes over it.
+  // Created, or kept as it is until the stream's commit writes over it.
   kInPlace,
 };
 
@@ -36,16 +36,15 @@ uint16_t ReadBlock(FileHandle handle, uint8_t* bytes, int capacity,
                    int* delivered);
 // A device may take a short write; that is no failure.
 uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes, int count);
-// A commit holds one stream buffer at most.
-constexpr int kLargestCommit = 128;
-// Writes the bytes over the file from where it stands, cuts it to their end
-// and puts it on disk, with every signal held off meanwhile: the file holds
-// its old bytes or its new ones, never nothing and never a mix.
-uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count);
-// Returns once no file is being replaced in place, for an end that comes
-// from another thread (a console window closed on Windows); POSIX holds
-// signals off during the commit instead, and returns at once.
-void WaitForCommit();
+// Where the handle stands in its file, and how long the file is.
+uint16_t PlaceAndLength(FileHandle handle, int64_t* place, int64_t* length);
+// Up to count bytes from a place in the file; the handle stays where it
+// stood.
+uint16_t ReadAt(FileHandle handle, int64_t place, uint8_t* bytes, int count,
+                int* delivered);
+uint16_t MoveTo(FileHandle handle, int64_t place);
+// Cuts the file at a length, or lengthens it there.
+uint16_t CutAt(FileHandle handle, int64_t length);
 // Puts what was written on disk, so that a power cut cannot take it back.
 uint16_t FlushToDisk(FileHandle handle);
 // Some file systems report a failed write only when the file is closed.

@@ -1,6 +1,7 @@
 // The process's standard output and exit on POSIX.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "streams/host_files.h"
@@ -15,6 +16,20 @@ void KeepStandardHandlesOpen() {
     if (open("/dev/null", O_RDWR | O_NOCTTY) < 0) return;
   }
 }
+
+namespace {
+
+sigset_t before_hold;
+
+}  // namespace
+
+void HoldEnds() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before_hold);
+}
+
+void ReleaseEnds() { sigprocmask(SIG_SETMASK, &before_hold, nullptr); }
 
 void WriteToStandardOutput(const char* bytes, size_t count) {
   int taken = 0;

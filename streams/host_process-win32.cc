@@ -1,10 +1,24 @@
 // The process's standard output and exit on Windows.
 #include <windows.h>
 
+#include <atomic>
+
 #include "streams/host_files.h"
 #include "streams/host_process.h"
 
 namespace streams {
+
+namespace {
+
+// Set while a file is being replaced in place; the console's own thread
+// may end the process meanwhile.
+std::atomic<bool> holding{false};
+
+}  // namespace
+
+void HoldEnds() { holding = true; }
+
+void ReleaseEnds() { holding = false; }
 
 // Windows never hands a new file the number of a closed standard handle.
 void KeepStandardHandlesOpen() {}
@@ -22,7 +36,7 @@ void WriteToStandardOutput(const char* bytes, size_t count) {
 void EndProcess(int status) {
   // An end from the console's own thread lets a pointer being replaced
   // finish first.
-  WaitForCommit();
+  while (holding) Sleep(1);
   ExitProcess(static_cast<UINT>(status));
 }
 

@@ -10,6 +10,11 @@ namespace streams {
 // a board file in their place, and its fatal message would land there: each
 // one closed is opened on the null device first.
 void KeepStandardHandlesOpen();
+// While a file is being replaced in place, an end of the process from
+// outside (a termination signal, a console window closed) waits until the
+// file is whole again.
+void HoldEnds();
+void ReleaseEnds();
 // Every byte, or as many as a closed or failing standard output takes.
 void WriteToStandardOutput(const char* bytes, size_t count);
 // Ends the process at once with the status; safe in a signal handler.

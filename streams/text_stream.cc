@@ -6,6 +6,7 @@
 
 #include "streams/failure_codes.h"
 #include "streams/host_files.h"
+#include "streams/host_process.h"
 #include "streams/number_format.h"
 #include "streams/run_end.h"
 
@@ -55,6 +56,39 @@ void PassOn(TextStream& stream) {
                       ? WriteAll(stream.handle, stream.buffer, count, &taken)
                       : WriteBlockToDevice(stream.handle, stream.buffer, count);
   if (code != kNoFailure) Record(code);
+}
+
+// The in-place commit, the same on every host: the new bytes over the old
+// from where the file stands, the file cut at their end and put on disk,
+// with the process's ends held off meanwhile, so that the file holds its
+// old bytes or its new ones, never nothing and never a mix. A write cut
+// short puts the old bytes back over whatever part of the new ones the
+// file took, and a file that grew is cut back.
+uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count) {
+  HoldEnds();
+  int64_t at = 0, length = 0;
+  uint16_t code = PlaceAndLength(handle, &at, &length);
+  // A commit holds one stream buffer at most.
+  uint8_t old_bytes[kBufferSize];
+  int old_count = 0;
+  if (code == kNoFailure &&
+      ReadAt(handle, at, old_bytes, count, &old_count) != kNoFailure)
+    old_count = 0;
+  int taken = 0;
+  if (code == kNoFailure) {
+    code = WriteAll(handle, bytes, count, &taken);
+    if (code != kNoFailure) {
+      int back = taken < old_count ? taken : old_count;
+      int ignored = 0;
+      if (back > 0 && MoveTo(handle, at) == kNoFailure)
+        WriteAll(handle, old_bytes, back, &ignored);
+      if (at + taken > length) CutAt(handle, length);
+    }
+  }
+  if (code == kNoFailure) code = CutAt(handle, at + count);
+  if (code == kNoFailure) code = FlushToDisk(handle);
+  ReleaseEnds();
+  return code;
 }
 
 // The last bytes of a written stream, at its close: a file is put on disk
