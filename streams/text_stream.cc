@@ -16,9 +16,7 @@ uint16_t PendingError = kNoFailure;
 
 namespace {
 
-// The four files of a run plus any a test opens; a fixed table, since
-// nothing is allocated while running.
-constexpr int kMostOpenWriters = 16;
+// A fixed table, since nothing is allocated while running.
 TextStream* open_writers[kMostOpenWriters] = {};
 
 void Record(uint16_t code) {
@@ -27,13 +25,16 @@ void Record(uint16_t code) {
   if (PendingError == kNoFailure) PendingError = code;
 }
 
-void RememberWriter(TextStream* stream) {
+// False when the table is full: a writer the early ends could not reach
+// would lose its bytes at a stop, so it is not opened at all.
+bool RememberWriter(TextStream* stream) {
   for (TextStream*& slot : open_writers) {
     if (slot == nullptr) {
       slot = stream;
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void ForgetWriter(TextStream* stream) {
@@ -166,7 +167,8 @@ void StorePadded(TextStream& stream, const uint8_t* bytes, int length,
   }
 }
 
-// Steps 1 and 3 of opening, around the host's own open.
+// What every open does before the host's own: a stream that is open is
+// closed first, and one that is not bound cannot be opened.
 bool PrepareToOpen(TextStream& stream) {
   if (stream.state == StreamState::kReading ||
       stream.state == StreamState::kWriting)
@@ -188,10 +190,15 @@ void OpenForWriting(TextStream& stream, Access access) {
     Record(code);
     return;
   }
+  if (!RememberWriter(&stream)) {
+    ReleaseHandle(stream.handle);
+    stream.handle = kNoHandle;
+    Record(kNoFreeHandle);
+    return;
+  }
   stream.kind = is_device ? StreamKind::kDevice : StreamKind::kFile;
   stream.in_place = access == Access::kInPlace && !is_device;
   stream.state = StreamState::kWriting;
-  RememberWriter(&stream);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kEndOfFileMark = 26;
 constexpr uint8_t kSpace = 32;
+// Streams open for writing at once: the run's files and any a test opens.
+constexpr int kMostOpenWriters = 16;
 
 enum class StreamState : uint8_t { kUnbound, kClosed, kReading, kWriting };
 enum class StreamKind : uint8_t { kFile, kDevice };

@@ -303,6 +303,25 @@ TEST_F(TextStreamTest, NoFreeHandleIs4) {
 }
 
 // A file-size limit makes the host take fewer bytes than it was handed.
+// The early ends write out every open writer; one more than their table
+// holds is refused rather than left out of reach.
+TEST_F(TextStreamTest, WriterBeyondTheTableIsNoFreeHandle) {
+  std::vector<TextStream> writers(kMostOpenWriters + 1);
+  int opened = 0;
+  for (TextStream& stream : writers) {
+    Bind(stream, dir_.File("w" + std::to_string(opened)).c_str());
+    CreateForWriting(stream);
+    if (PendingError != kNoFailure) break;
+    ++opened;
+  }
+  EXPECT_EQ(opened, kMostOpenWriters);
+  EXPECT_EQ(PendingError, kNoFreeHandle);
+  EXPECT_EQ(writers[kMostOpenWriters].state, StreamState::kClosed);
+  PendingError = kNoFailure;
+  for (int i = 0; i < opened; ++i) Close(writers[i]);
+  EXPECT_EQ(PendingError, kNoFailure);
+}
+
 TEST_F(TextStreamTest, ShortWriteOfAFileStreamIs101AndKeepsWhatWasTaken) {
   rlimit saved;
   getrlimit(RLIMIT_FSIZE, &saved);
