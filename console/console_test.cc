@@ -78,7 +78,8 @@ void ExpectSummary(const TerminalSession& screen, int first_row) {
   EXPECT_EQ(screen.RowText(first_row + 1), "");
   EXPECT_EQ(screen.RowText(first_row + 2), "Auto.Asc has been created.");
   EXPECT_EQ(screen.RowText(first_row + 3), "Pointer.Ndx has been updated.");
-  EXPECT_EQ(screen.RowText(first_row + 4), "Thanks for using Dictumbox v" DICTUMBOX_VERSION "!");
+  EXPECT_EQ(screen.RowText(first_row + 4),
+            "Thanks for using Dictumbox v" DICTUMBOX_VERSION "!");
   EXPECT_EQ(screen.RowText(first_row + 5), "");
   ExpectColour(screen, first_row + 2, 1, 8, 14);
   ExpectColour(screen, first_row + 2, 9, 18, 15);
@@ -531,11 +532,10 @@ TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
     if (c.eight_bit) ExpectOnlyOwnControls(screen.received(), c.highest);
     EXPECT_FALSE(screen.title_changed());
     EXPECT_EQ(screen.CellAt(2, 25).glyph, c.corner);
-    EXPECT_EQ(screen.RowText(4),
-              c.eight_bit
-                  ? "                        |    Dictumbox version " DICTUMBOX_VERSION
-                    "    |"
-                  : kBanner[3]);
+    EXPECT_EQ(screen.RowText(4), c.eight_bit
+                                     ? "                        |    Dictumbox "
+                                       "version " DICTUMBOX_VERSION "    |"
+                                     : kBanner[3]);
     // The quote's second line: é ½ ╔.
     EXPECT_EQ(screen.CellAt(16, 1).glyph, c.e_acute);
     EXPECT_EQ(screen.CellAt(16, 2).glyph, c.half);
@@ -724,7 +724,8 @@ TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
   EXPECT_EQ(screen.RowText(16), "A1");
   ExpectColour(screen, 16, 1, 2, 13);
   EXPECT_EQ(screen.RowText(20), "Auto.Asc has been created.");
-  EXPECT_EQ(screen.RowText(22), "Thanks for using Dictumbox v" DICTUMBOX_VERSION "!");
+  EXPECT_EQ(screen.RowText(22),
+            "Thanks for using Dictumbox v" DICTUMBOX_VERSION "!");
   ExpectColour(screen, 22, 18, 14, 9);
   // Cleared in the colours under the cursor at start-up; written on black.
   EXPECT_EQ(screen.CellAt(1, 1).background, 1);

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // nothing only there.
         int limit = static_cast<int>(1 + steps % streams::kBufferSize);
         int count = 0;
-        const uint8_t* run = streams::ReadLineRun(stream, limit, &count);
+        const uint8_t* run = streams::ReadLineSpan(stream, limit, &count);
         if (count < 0 || count > limit) std::abort();
         for (int i = 0; i < count; ++i)
           if (run[i] == 13 || run[i] == 26) std::abort();

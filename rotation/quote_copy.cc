@@ -43,24 +43,24 @@ void CopyCurrentChar() {
   CheckIo(kThisFile);
 }
 
-// CurrentChar and the bytes after it, up to the line's end, as one run: no
+// CurrentChar and the bytes after it, up to the line's end, as one span: no
 // longer than the display file takes before it passes bytes on, so that the
 // screen still has every byte before the display file and a stop falls on
 // the very byte where it would fall with one byte at a time.
 void CopyRun() {
   int count = 0;
-  const uint8_t* run = streams::ReadLineRun(
-      Files.QuoteFile, streams::RoomBeforePassingOn(Files.DisplayFile), &count);
+  const uint8_t* span = streams::ReadLineSpan(
+      Files.QuoteFile, streams::RoomBeforeFlush(Files.DisplayFile), &count);
   CheckIo(kThisFile);
   streams::WriteChar(ScreenOutput, Run.CurrentChar);
-  streams::WriteBytes(ScreenOutput, run, count - 1);
+  streams::WriteBytes(ScreenOutput, span, count - 1);
   streams::EndStatement(ScreenOutput);
   CheckIo(kThisFile);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
-  streams::WriteBytes(Files.DisplayFile, run, count - 1);
+  streams::WriteBytes(Files.DisplayFile, span, count - 1);
   streams::EndStatement(Files.DisplayFile);
   CheckIo(kThisFile);
-  Run.CurrentChar = run[count - 1];
+  Run.CurrentChar = span[count - 1];
 }
 
 void CopyQuoteLine() {

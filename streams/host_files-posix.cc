@@ -558,7 +558,7 @@ uint16_t CutAt(FileHandle file, int64_t length) {
   return kNoFailure;
 }
 
-uint16_t FlushToDisk(FileHandle file) {
+uint16_t SyncToDisk(FileHandle file) {
   int handle = static_cast<int>(file);
   if (Retrying([&] { return fdatasync(handle); }) == 0 || errno == EINVAL)
     return kNoFailure;

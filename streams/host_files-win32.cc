@@ -217,7 +217,7 @@ uint16_t CutAt(FileHandle handle, int64_t length) {
   return kNoFailure;
 }
 
-uint16_t FlushToDisk(FileHandle handle) {
+uint16_t SyncToDisk(FileHandle handle) {
   if (FlushFileBuffers(Win(handle))) return kNoFailure;
   DWORD error = GetLastError();
   // A device such as NUL has nothing to flush.

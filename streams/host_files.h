@@ -46,7 +46,7 @@ uint16_t MoveTo(FileHandle handle, int64_t place);
 // Cuts the file at a length, or lengthens it there.
 uint16_t CutAt(FileHandle handle, int64_t length);
 // Puts what was written on disk, so that a power cut cannot take it back.
-uint16_t FlushToDisk(FileHandle handle);
+uint16_t SyncToDisk(FileHandle handle);
 // Some file systems report a failed write only when the file is closed.
 uint16_t ReleaseHandle(FileHandle handle);
 

@@ -27,7 +27,7 @@ void EndNormally() {
 
 void FatalStop(uint16_t code, CheckSite site) {
   CloseScreen();
-  PassOnAllFileStreams();
+  FlushAllFileStreams();
   char message[sizeof "Runtime error 000 at 0000:0000.\r\n"];
   int length = std::snprintf(message, sizeof message,
                              "Runtime error %03u at %04X:%04X.\r\n",
@@ -38,7 +38,7 @@ void FatalStop(uint16_t code, CheckSite site) {
 
 void BreakStop() {
   CloseScreen();
-  PassOnAllFileStreams();
+  FlushAllFileStreams();
   EndProcess(kBreakStatus);
 }
 

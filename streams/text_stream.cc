@@ -43,7 +43,7 @@ void ForgetWriter(TextStream* stream) {
   }
 }
 
-void PassOn(TextStream& stream) {
+void FlushBuffer(TextStream& stream) {
   int count = stream.position;
   stream.position = 0;
   if (count == 0 && stream.sink == nullptr) return;
@@ -87,18 +87,18 @@ uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count) {
     }
   }
   if (code == kNoFailure) code = CutAt(handle, at + count);
-  if (code == kNoFailure) code = FlushToDisk(handle);
+  if (code == kNoFailure) code = SyncToDisk(handle);
   ReleaseEnds();
   return code;
 }
 
 // The last bytes of a written stream, at its close: a file is put on disk
 // with them, so that a run that ends well leaves nothing to a power cut.
-void Deliver(TextStream& stream) {
+void FlushAtClose(TextStream& stream) {
   if (!stream.in_place) {
-    PassOn(stream);
+    FlushBuffer(stream);
     if (stream.kind == StreamKind::kFile) {
-      uint16_t code = FlushToDisk(stream.handle);
+      uint16_t code = SyncToDisk(stream.handle);
       if (code != kNoFailure) Record(code);
     }
     return;
@@ -145,12 +145,12 @@ bool ReadyToWrite(TextStream& stream) {
 
 void StoreByte(TextStream& stream, uint8_t byte) {
   stream.buffer[stream.position++] = byte;
-  if (stream.position == kBufferSize) PassOn(stream);
+  if (stream.position == kBufferSize) FlushBuffer(stream);
 }
 
 // Stores spaces and then the bytes, stopping at a failure so that nothing
 // behind it within the statement takes effect. The bytes go in a buffer's
-// room at a time, each piece passed on as it fills the buffer.
+// room at a time, the buffer flushed each time a piece fills it.
 void StorePadded(TextStream& stream, const uint8_t* bytes, int length,
                  int16_t width) {
   for (int pad = width - length; pad > 0 && PendingError == kNoFailure; --pad)
@@ -163,7 +163,7 @@ void StorePadded(TextStream& stream, const uint8_t* bytes, int length,
     stream.position += piece;
     bytes += piece;
     length -= piece;
-    if (stream.position == kBufferSize) PassOn(stream);
+    if (stream.position == kBufferSize) FlushBuffer(stream);
   }
 }
 
@@ -250,7 +250,7 @@ void OpenDeviceForWriting(TextStream& stream, DeviceSink sink) {
 
 void Close(TextStream& stream) {
   if (stream.state == StreamState::kWriting) {
-    Deliver(stream);
+    FlushAtClose(stream);
     ForgetWriter(&stream);
   } else if (stream.state != StreamState::kReading) {
     Record(kNotOpen);
@@ -296,7 +296,7 @@ void SkipLine(TextStream& stream) {
   // speed of reading it.
   for (;;) {
     int count = 0;
-    ReadLineRun(stream, kBufferSize, &count);
+    ReadLineSpan(stream, kBufferSize, &count);
     if (!Fill(stream)) break;
     uint8_t next = stream.buffer[stream.position];
     if (next == kEndOfFileMark) break;
@@ -310,7 +310,7 @@ void SkipLine(TextStream& stream) {
   EndStatement(stream);
 }
 
-const uint8_t* ReadLineRun(TextStream& stream, int limit, int* count) {
+const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count) {
   *count = 0;
   if (!ReadyToRead(stream) || !Fill(stream)) return stream.buffer;
   const uint8_t* from = stream.buffer + stream.position;
@@ -375,7 +375,7 @@ void WriteBytes(TextStream& stream, const uint8_t* bytes, int count) {
   StorePadded(stream, bytes, count, 0);
 }
 
-int RoomBeforePassingOn(const TextStream& stream) {
+int RoomBeforeFlush(const TextStream& stream) {
   return stream.kind == StreamKind::kDevice ? 1 : kBufferSize - stream.position;
 }
 
@@ -390,7 +390,7 @@ void WriteLineEnd(TextStream& stream) {
 void EndStatement(TextStream& stream) {
   if (stream.state == StreamState::kWriting &&
       stream.kind == StreamKind::kDevice && PendingError == kNoFailure)
-    PassOn(stream);
+    FlushBuffer(stream);
 }
 
 void CheckIo(CheckFile file, int line) {
@@ -398,11 +398,11 @@ void CheckIo(CheckFile file, int line) {
     FatalStop(PendingError, {file.number, static_cast<uint16_t>(line)});
 }
 
-void PassOnAllFileStreams() {
+void FlushAllFileStreams() {
   for (TextStream* stream : open_writers) {
     if (stream != nullptr && stream->kind == StreamKind::kFile &&
         !stream->in_place)
-      PassOn(*stream);
+      FlushBuffer(*stream);
   }
 }
 

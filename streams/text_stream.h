@@ -66,16 +66,21 @@ int32_t ReadNumber(TextStream& stream);
 // Takes up to limit bytes at once, as many ReadChar calls would, but only
 // bytes already in the buffer and none that ends the line (a CR or a byte
 // 26): *count of them, at the result, which holds until the next read.
-const uint8_t* ReadLineRun(TextStream& stream, int limit, int* count);
+const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count);
 
 void WriteChar(TextStream& stream, uint8_t byte, int16_t width = 0);
 void WriteText(TextStream& stream, const char* text, int16_t width = 0);
 void WriteNumber(TextStream& stream, int32_t value, int16_t width = 0);
 void WriteBytes(TextStream& stream, const uint8_t* bytes, int count);
-// How many bytes the stream takes before it passes any of them on: the room
-// left in a file's buffer; one for a device, which passes on each statement.
-int RoomBeforePassingOn(const TextStream& stream);
+// How many bytes the stream takes before it flushes any of them: the room
+// left in a file's buffer; one for a device, which flushes each statement.
+int RoomBeforeFlush(const TextStream& stream);
+// A line end also ends the statement.
 void WriteLineEnd(TextStream& stream);
+// Ends a statement, the unit that CheckIo follows: a device stream (the
+// screen, a device as the display file) flushes what the statement wrote,
+// so that the screen shows each statement as it ends; a file stream keeps
+// its buffer until it fills or the file is closed.
 void EndStatement(TextStream& stream);
 
 // Follows every statement: a pending failure ends the run through the fatal
@@ -86,7 +91,7 @@ void CheckIo(CheckFile file, int line = __builtin_LINE());
 // Passes on what every open file stream still holds, whatever is pending:
 // used by the early ends of a run, so that nothing written is lost. A file
 // being replaced in place keeps its old content.
-void PassOnAllFileStreams();
+void FlushAllFileStreams();
 
 }  // namespace streams
 

@@ -181,7 +181,7 @@ TEST_F(TextStreamTest, WidthsPadWithSpacesInFront) {
 TEST_F(TextStreamTest, ReopeningAnOpenStreamClosesItFirst) {
   TextStream& stream = Writer();
   WriteText(stream, "held");
-  OpenForReading(stream);  // passes on what it held, then reads it back
+  OpenForReading(stream);  // flushes what it held, then reads it back
   ASSERT_EQ(PendingError, kNoFailure);
   EXPECT_EQ(ReadChar(stream), 'h');
   CreateForWriting(stream);  // releases the reader, then empties the file
