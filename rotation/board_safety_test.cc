@@ -246,10 +246,17 @@ TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   WriteBoard(dir, Board{});
   WriteFile(dir.File("auto.asc"), "old");
   int holder = HoldBoard(dir.path());
-  RunResult run = RunDictumbox(dir.path());
+  ChildLimits limits;
+  limits.short_lock_wait = true;
+  auto started = std::chrono::steady_clock::now();
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  auto waited = std::chrono::steady_clock::now() - started;
   close(holder);
   EXPECT_EQ(run.status, 5);
   ExpectFatalMessage(run, "005", kRunSequenceFile);
+  // It waited its whole turn before it gave up.
+  EXPECT_GE(waited, std::chrono::milliseconds(
+                        testing_support::kShortLockWaitMilliseconds));
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }

@@ -14,6 +14,7 @@ namespace rotation {
 namespace {
 
 using testing_support::Board;
+using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
 using testing_support::ReadFile;
 using testing_support::RunDictumbox;
@@ -68,7 +69,9 @@ TEST(RunSequenceWin32Test, BoardHeldTooLongStopsWith005AndTouchesNothing) {
   ASSERT_TRUE(LockFileEx(pointer,
                          LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                          1, 0, &place));
-  RunResult run = RunDictumbox(dir.path());
+  ChildLimits limits;
+  limits.short_lock_wait = true;
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
   EXPECT_EQ(run.status, 5);
   ExpectFatalMessage(run, "005", kRunSequenceFile);
   CloseHandle(pointer);

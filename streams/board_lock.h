@@ -10,7 +10,12 @@ namespace streams {
 // Nodes of a board may start together: each run waits its turn, long enough
 // for any run that is making progress, not for one stalled on a terminal.
 constexpr int kLockPollMilliseconds = 20;
-constexpr int kLongestLockWaitMilliseconds = 10000;
+// The tests' own build of the program sets a shorter wait, so that a test
+// of the bound need not sit through it.
+#ifndef DICTUMBOX_LONGEST_LOCK_WAIT_MS
+#define DICTUMBOX_LONGEST_LOCK_WAIT_MS 10000
+#endif
+constexpr int kLongestLockWaitMilliseconds = DICTUMBOX_LONGEST_LOCK_WAIT_MS;
 
 // Tries once to take the board's lock on the pointer file the stream is
 // bound to; true when it is taken or none can be had. On the last try a

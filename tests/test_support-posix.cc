@@ -88,8 +88,10 @@ bool AsNobody(const std::function<bool()>& work) {
 StartedRun StartDictumbox(const std::string& dir,
                           const std::vector<std::string>& arguments,
                           const ChildLimits& limits) {
-  const char* program = limits.as_nobody && geteuid() == 0 ? ProgramForNobody()
-                                                           : DICTUMBOX_BINARY;
+  const char* program = limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
+                        : limits.as_nobody && geteuid() == 0
+                            ? ProgramForNobody()
+                            : DICTUMBOX_BINARY;
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();

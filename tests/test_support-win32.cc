@@ -53,7 +53,7 @@ bool AsNobody(const std::function<bool()>&) { return false; }
 
 RunResult RunDictumbox(const std::string& dir,
                        const std::vector<std::string>& arguments,
-                       const ChildLimits&) {
+                       const ChildLimits& limits) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE reader = nullptr, writer = nullptr;
   if (!CreatePipe(&reader, &writer, &inherited, 0))
@@ -69,7 +69,8 @@ RunResult RunDictumbox(const std::string& dir,
   startup.hStdOutput = writer;
   startup.hStdError = writer;
   std::string command(1, '"');
-  command += WindowsPath(DICTUMBOX_BINARY);
+  command += WindowsPath(limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
+                                                : DICTUMBOX_BINARY);
   command += '"';
   for (const std::string& argument : arguments) {
     command += " \"";

@@ -46,12 +46,16 @@ struct ChildLimits {
   // Standard input, output and error closed, as some BBS hosts start
   // their doors.
   bool close_standard_handles = false;
+  // The tests' build of the program that waits only
+  // kShortLockWaitMilliseconds for a board another run holds.
+  bool short_lock_wait = false;
   // A run still going after this long is ended by SIGALRM, so that a hang
   // fails the test rather than stalling the suite.
   unsigned seconds_allowed = 120;
 };
 
 constexpr int kNoReadOnlyMount = 123;
+constexpr int kShortLockWaitMilliseconds = DICTUMBOX_SHORT_LOCK_WAIT_MS;
 
 struct RunResult {
   int status = -1;  // the exit status, or 1000 + signal when killed
