@@ -2,9 +2,10 @@
 # Builds Dictumbox with its tests and runs them all through CTest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake g++ ninja-build pkg-config libgtest-dev libvterm-dev strace mandoc systemd
+bash "$root/scripts/setup.sh" build test
 
 cd "$root"
-cmake --preset default
+# CI sets DICTUMBOX_WERROR=ON; a build by hand keeps warnings as warnings.
+cmake --preset default -DDICTUMBOX_WERROR="${DICTUMBOX_WERROR:-OFF}"
 cmake --build --preset default
 ctest --preset default

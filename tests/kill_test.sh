@@ -24,8 +24,7 @@ first_token() { tr '\000-\040' '\n' < "$1" | grep -m1 . || true; }
 failures=0
 cases=0
 for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes"; do
-  set -- $board
-  name=$1 old=$2 display_exists=$3
+  read -r name old display_exists <<<"$board"
   reference="$work/$name-reference"
   make_board "$reference" "$old" "$display_exists"
   (cd "$reference" && setsid -w strace -f -qq -o "$work/$name.trace" "$program" </dev/null >/dev/null)
