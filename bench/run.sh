@@ -6,10 +6,9 @@
 # bytes per glyph and time on a terminal, and the stream hot paths.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake g++ ninja-build libbenchmark-dev hyperfine pkg-config libvterm-dev
+bash "$root/scripts/setup.sh" build bench
 cd "$root"
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
+bash scripts/build.sh bench
 bin="$root/build/bench"
 
 work=$(mktemp -d)

@@ -5,10 +5,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
-bash "$root/scripts/setup.sh" cmake clang ninja-build libclang-rt-14-dev
+bash "$root/scripts/setup.sh" build fuzz
 cd "$root"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+bash scripts/build.sh fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in number_fuzzer reading_fuzzer screen_fuzzer; do

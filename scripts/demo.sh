@@ -3,11 +3,10 @@
 # scratch copy outside this repository: each call shows the next quote.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake g++ ninja-build
+bash "$root/scripts/setup.sh" build
 
+bash "$root/scripts/build.sh" demo
 build="$root/build/demo"
-cmake -S "$root" -B "$build" -G Ninja -DDICTUMBOX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" >/dev/null
 
 board="${XDG_CACHE_HOME:-$HOME/.cache}/dictumbox/demo-board"
 if [ ! -d "$board" ]; then

@@ -3,11 +3,9 @@
 # and the end-of-file fallback.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake g++ ninja-build valgrind
+bash "$root/scripts/setup.sh" build memcheck
+bash "$root/scripts/build.sh" memcheck
 build="$root/build/memcheck"
-cmake -S "$root" -B "$build" -G Ninja -DDICTUMBOX_TESTS=OFF -DDICTUMBOX_STATIC=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" >/dev/null
 
 board=$(mktemp -d)
 trap 'rm -rf "$board"' EXIT

@@ -3,10 +3,9 @@
 # checks it with lintian: no error and no warning may remain.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake g++ ninja-build dpkg-dev lintian
+bash "$root/scripts/setup.sh" build package
 cd "$root"
-cmake --preset package >/dev/null
-cmake --build --preset package >/dev/null
+bash scripts/build.sh package
 (cd build/package && rm -f ./*.deb && cpack -G DEB >/dev/null)
 deb=$(ls build/package/*.deb)
 echo "package: $deb"

@@ -4,7 +4,7 @@
 # packs the zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev mandoc
+bash "$root/scripts/setup.sh" build windows
 cd "$root"
 export WINEDEBUG=-all
 # wine makes its prefix on first use; a server kept running for the tests
@@ -12,8 +12,7 @@ export WINEDEBUG=-all
 export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -p 60 || true
-cmake --preset windows >/dev/null
-cmake --build --preset windows >/dev/null
+bash scripts/build.sh windows
 ctest --preset windows
 # The console as a SysOp sees it, through the Linux suite's terminal.
 if [ -x build/default/dictumbox_tests ]; then
