@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named on the command line that this machine
-# lacks: as root directly, otherwise through sudo where sudo works; where
-# neither can, prints exactly what to run as root, and fails.
+# Installs the Debian packages of the groups named on the command line (see
+# scripts/packages) that this machine lacks: as root directly, otherwise
+# through sudo where sudo works; where neither can, prints exactly what to
+# run as root, once for the README's two commands as well, and fails.
 set -euo pipefail
+list="$(dirname "$0")/packages"
 
-missing=()
-for package in "$@"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
+for group in "$@"; do
+  grep -q "^$group:" "$list" || { echo "setup.sh: no package group '$group' in $list" >&2; exit 2; }
 done
+
+packages_of() {
+  local group
+  for group in "$@"; do
+    sed -n "s/^$group: *//p" "$list"
+  done | tr ' ' '\n' | sort -u
+}
+missing_of() {
+  local package
+  for package in $(packages_of "$@"); do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      echo "$package"
+  done
+}
+
+mapfile -t missing < <(missing_of "$@")
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-install_line="apt-get update && apt-get install -y ${missing[*]}"
 as_root() {
   echo "Installing: ${missing[*]}"
   "$@" apt-get update -q &&
     "$@" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 explain() {
+  # Whoever must ask root asks once: the line covers the demo and the tests
+  # too, not only what this command needs.
+  local everything
+  everything=$(missing_of "$@" build test | sort -u | tr '\n' ' ')
   echo "Dictumbox needs these Debian packages: ${missing[*]}" >&2
-  echo "$1 Run this as root, then run this command again:" >&2
-  echo "  $install_line" >&2
+  echo "$REASON Run this as root, then run this command again:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${everything% }" >&2
   exit 1
 }
 
@@ -29,11 +47,11 @@ if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   as_root
 elif ! command -v sudo >/dev/null 2>&1; then
-  explain "There is no sudo here."
+  REASON="There is no sudo here." explain "$@"
 elif sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; then
   # At a terminal sudo may ask for the password once; without one it must
   # not ask at all.
-  as_root sudo || explain "Installing through sudo failed."
+  as_root sudo || REASON="Installing through sudo failed." explain "$@"
 else
-  explain "sudo may not install packages for $(id -un)."
+  REASON="sudo may not install packages for $(id -un)." explain "$@"
 fi
