@@ -302,10 +302,11 @@ uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
   return kNoFailure;
 }
 
-void Block(int fd) {
+// False, with errno set, where the handle could not be made to wait.
+bool Block(int fd) {
   int flags = Retrying([&] { return fcntl(fd, F_GETFL); });
-  if (flags >= 0)
-    Retrying([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); });
+  return flags >= 0 &&
+         Retrying([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == 0;
 }
 
 // Opens the very file a look-up handle names, through the process's own
@@ -339,17 +340,22 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
     fd = Retrying([&] {
       return openat(walk.folder, name, flags | O_NOFOLLOW | O_NONBLOCK);
     });
+    flags |= O_NONBLOCK;
     struct stat opened;
     if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev ||
                     opened.st_ino != info.st_ino)) {
       close(fd);
       return kAccessDenied;
     }
-    if (fd >= 0 && !device) Block(fd);
   }
   if (fd < 0) return CodeForErrno(errno, DirectionOf(access));
-  // A device is written to as it expects: waiting when it is busy.
-  if (device) Block(fd);
+  // Every stream waits when its file or device is busy, as an ordinary
+  // open does: for a lease's holder, or a device that cannot take more.
+  if ((flags & O_NONBLOCK) != 0 && !Block(fd)) {
+    uint16_t code = CodeForErrno(errno, DirectionOf(access));
+    close(fd);
+    return code;
+  }
   if (access == Access::kEmpty && regular &&
       Retrying([&] { return ftruncate(fd, 0); }) != 0) {
     uint16_t code = CodeForErrno(errno, Direction::kWriting);

@@ -6,6 +6,7 @@
 #include <aclapi.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "streams/failure_codes.h"
 #include "streams/host_files.h"
