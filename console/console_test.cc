@@ -104,7 +104,11 @@ TEST(ConsoleTest, BannerQuoteAndSummaryOnTheClassicScreen) {
     ExpectColour(screen, piece.row, piece.column,
                  static_cast<int>(std::string(piece.text).size()),
                  piece.colour);
-  EXPECT_EQ(screen.CellAt(1, 1).background, 0);
+  // Cleared in the terminal's own colours, as the PC keeps what stood on
+  // its screen; what the program writes stands on black.
+  EXPECT_EQ(screen.CellAt(1, 1).background, -1);
+  EXPECT_EQ(screen.CellAt(2, 79).background, -1);
+  EXPECT_EQ(screen.CellAt(2, 25).background, 0);
 
   EXPECT_EQ(screen.RowText(14),
             "Quote starts at line #1 and goes like this...");
@@ -389,6 +393,28 @@ TEST(ConsoleTest, RunInTheBackgroundDrawsNothingAndEndsByItself) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
 
+// What a terminal showed as text, its sequences and the renderer's line
+// moves taken out.
+std::string TextShown(const std::string& received) {
+  std::string text;
+  for (size_t at = 0; at < received.size(); ++at) {
+    char byte = received[at];
+    if (byte == '\x1b' && at + 1 < received.size()) {
+      if (received[at + 1] == '[') {
+        at += 2;
+        while (at < received.size() &&
+               (received[at] < 0x40 || received[at] > 0x7E))
+          ++at;
+      } else {
+        at += received[at + 1] == '(' ? 2 : 1;
+      }
+    } else if (byte != '\r' && byte != '\n' && byte != 0x0F) {
+      text += byte;
+    }
+  }
+  return text;
+}
+
 // Every signal that would end the run ends it at once with 255 and the
 // terminal restored, also while output waits on a terminal that Ctrl-S
 // (XOFF) has stopped.
@@ -416,6 +442,69 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     EXPECT_EQ(screen.received().find("^C"), std::string::npos);
     EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+  }
+}
+
+// SIGTERM or SIGHUP at any point of a long quote: the screen is never
+// behind the display file, the bytes the console had gathered for the
+// terminal included.
+TEST(ConsoleTest, EndingSignalNeverLeavesTheDisplayFileAheadOfTheScreen) {
+  for (int point = 1; point <= 40; ++point) {
+    int signal_number = point % 2 != 0 ? SIGTERM : SIGHUP;
+    SCOPED_TRACE("signal " + std::to_string(signal_number) + " after read " +
+                 std::to_string(point));
+    ScopedTempDir dir;
+    WriteLongQuoteBoard(dir);
+    TerminalSession screen(80, 25);
+    int reads = 0;
+    bool sent = false;
+    screen.Run(dir.path(), "", [&](const std::string& received) {
+      if (sent || received.find("goes like this") == std::string::npos) return;
+      if (++reads < point) return;
+      kill(screen.pid(), signal_number);
+      sent = true;
+    });
+    ASSERT_EQ(screen.status(), 255);
+    std::string display = ReadFile(dir.File("auto.asc"));
+    size_t quote = display.find("^3");
+    if (quote == std::string::npos) continue;  // before the quote's first byte
+    // The quote's lines without the caret and code before each (a caret
+    // may end the file, its code not yet there).
+    std::string copied = TextShown(
+        std::regex_replace(display.substr(quote), std::regex("\\^3?"), ""));
+    EXPECT_NE(TextShown(screen.received()).find(copied), std::string::npos)
+        << copied.size() << " quote bytes in the display file";
+  }
+}
+
+// Ctrl-S once the summary is out, then a signal while the final pen reset
+// waits for the stopped terminal: the modes are still put back. A run that
+// ends before Ctrl-S reaches the terminal is tried again.
+TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
+  constexpr int kTries = 10;
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    bool caught = false;
+    for (int attempt = 0; attempt < kTries && !caught; ++attempt) {
+      ScopedTempDir dir;
+      WriteBoard(dir, Board{});
+      TerminalSession screen(80, 25);
+      bool sent = false;
+      screen.Run(dir.path(), "", [&](const std::string& received) {
+        if (sent || received.find("Thanks for using") == std::string::npos)
+          return;
+        screen.SendKeys("\x13");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(screen.pid(), signal_number);
+        sent = true;
+      });
+      EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+      caught = screen.status() == 255;
+      if (!caught) {
+        EXPECT_EQ(screen.status(), 0);
+      }
+    }
+    EXPECT_TRUE(caught) << "the run always ended before Ctrl-S";
   }
 }
 
@@ -472,13 +561,15 @@ void ExpectOnlyOwnControls(const std::string& received, unsigned highest) {
 
 // Cell for cell, the same layout and colours: where one screen has a glyph
 // the other has one, and the cursor ends in the same place.
-void ExpectSameLayout(const TerminalSession& a, const TerminalSession& b) {
+// blank_in_b: a glyph that b's terminal shows where a blank stands.
+void ExpectSameLayout(const TerminalSession& a, const TerminalSession& b,
+                      const std::string& blank_in_b = " ") {
   for (int row = 1; row <= a.rows(); ++row) {
     for (int column = 1; column <= a.columns(); ++column) {
       SCOPED_TRACE("row " + std::to_string(row) + " column " +
                    std::to_string(column));
       Cell x = a.CellAt(row, column), y = b.CellAt(row, column);
-      ASSERT_EQ(x.glyph == " ", y.glyph == " ")
+      ASSERT_EQ(x.glyph == " ", y.glyph == " " || y.glyph == blank_in_b)
           << x.glyph << " against " << y.glyph;
       ASSERT_EQ(x.foreground, y.foreground);
       ASSERT_EQ(x.background, y.background);
@@ -498,20 +589,30 @@ TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
     const char* corner;  // the box's top left corner as it shows
     const char* e_acute;
     const char* half;
+    const char* side;  // the banner's side line, on a terminal of single bytes
+    const char* blank = " ";  // how the terminal shows byte 0xFF, a blank
+    bool own_bytes = false;   // box lines, blocks and shades as themselves
   } kCases[] = {
-      {"C locale", "C", true, false, 0x7F, "+", "e", "%"},
-      {"POSIX locale", "POSIX", true, false, 0x7F, "+", "e", "%"},
+      {"C locale", "C", true, false, 0x7F, "+", "e", "%", "|"},
+      {"POSIX locale", "POSIX", true, false, 0x7F, "+", "e", "%", "|"},
       {"Latin-1, not installed", "en_US.ISO-8859-1", true, false, 0xFF, "+",
-       "é", "½"},
+       "é", "½", "|"},
       {"Latin-9, not installed", "fr_FR.ISO-8859-15@euro", true, false, 0xFF,
-       "+", "é", "%"},
-      {"C locale on a UTF-8 terminal", "C", false, true, 0xFF, "┌", "é", "½"},
+       "+", "é", "%", "|"},
+      {"C locale on a UTF-8 terminal", "C", false, true, 0xFF, "┌", "é", "½",
+       nullptr},
       // luit or a GNU screen window in an 8-bit encoding, which copy the
       // outer terminal's UTF-8 flag: the locale's own set wins.
       {"Latin-1 under an inherited UTF-8 flag", "en_US.ISO-8859-1", true, true,
-       0xFF, "+", "é", "½"},
+       0xFF, "+", "é", "½", "|"},
       {"KOI8-R under an inherited UTF-8 flag", "ru_RU.KOI8-R", true, true, 0x7F,
-       "+", "e", "%"},
+       "+", "e", "%", "|"},
+      // SyncTERM or PuTTY set to code page 437 gets the board's own bytes,
+      // which this terminal of Latin-1 shows as Latin-1: 0xDA the corner,
+      // 0xAB the half, 0xB3 the side, 0xFF (a blank on the PC) as ÿ; 0x82
+      // keeps its stand-in.
+      {"IBM437, not installed", "en_US.IBM437", true, false, 0xFF, "Ú", "e",
+       "«", "³", "ÿ", true},
   };
   ScopedTempDir dir;
   WriteBoard(dir, EveryByteBoard());
@@ -532,15 +633,41 @@ TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
     if (c.eight_bit) ExpectOnlyOwnControls(screen.received(), c.highest);
     EXPECT_FALSE(screen.title_changed());
     EXPECT_EQ(screen.CellAt(2, 25).glyph, c.corner);
-    EXPECT_EQ(screen.RowText(4), c.eight_bit
-                                     ? "                        |    Dictumbox "
-                                       "version " DICTUMBOX_VERSION "    |"
-                                     : kBanner[3]);
+    EXPECT_EQ(screen.RowText(4),
+              c.eight_bit ? std::string(24, ' ') + c.side +
+                                "    Dictumbox version " DICTUMBOX_VERSION
+                                "    " +
+                                c.side
+                          : kBanner[3]);
     // The quote's second line: é ½ ╔.
     EXPECT_EQ(screen.CellAt(16, 1).glyph, c.e_acute);
     EXPECT_EQ(screen.CellAt(16, 2).glyph, c.half);
-    ExpectSameLayout(utf8, screen);
+    ExpectSameLayout(utf8, screen, c.blank);
+    if (c.own_bytes) {
+      std::string boxes;
+      for (int byte = 0xB0; byte <= 0xDF; ++byte)
+        boxes += static_cast<char>(byte);
+      EXPECT_NE(screen.received().find(boxes), std::string::npos);
+    }
   }
+}
+
+// A dumb terminal (an editor's shell buffer, a console logged to a file)
+// gets the same text in the same rows, and not one escape sequence.
+TEST(ConsoleTest, DumbTerminalGetsPlainText) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  TerminalSession usual(80, 25);
+  usual.Run(dir.path());
+  WriteBoard(dir, Board{});
+  TerminalSession screen(80, 25);
+  screen.SetEnvironment("TERM", "dumb");
+  screen.Run(dir.path());
+  EXPECT_EQ(screen.status(), 0);
+  EXPECT_EQ(screen.received().find('\x1b'), std::string::npos);
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(screen.RowText(row), usual.RowText(row)) << "row " << row;
+  EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
 }
 
 // A locale that is installed is asked for its set, whatever its name says.

@@ -57,7 +57,7 @@ constexpr char16_t kCodePage437[256] = {
 };
 
 // The character sets a terminal may decode; chosen once at start-up.
-enum class Charset : uint8_t { kUtf8, kLatin1, kLatin9, kAscii };
+enum class Charset : uint8_t { kUtf8, kLatin1, kLatin9, kAscii, kCp437 };
 
 // A glyph as the terminal's bytes: at most three, never a control.
 struct Glyph {
@@ -109,10 +109,20 @@ constexpr bool InLatin9(char16_t code) {
 }
 
 // An 8-bit set takes the glyph as its own byte from 0xA0 up; 0x80 to 0x9F
-// would be C1 controls there and never appear.
+// would be C1 controls there and never appear. A code page 437 terminal
+// (SyncTERM, PuTTY set to CP437, the PC) takes the screen byte itself,
+// box lines and blocks included, but for those same C1 bytes and the
+// controls.
 constexpr Glyph EncodeFor(Charset charset, int byte) {
   char16_t code = kCodePage437[byte];
   if (charset == Charset::kUtf8) return EncodeUtf8(code);
+  if (charset == Charset::kCp437) {
+    bool own = (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0;
+    return {1,
+            {own ? static_cast<uint8_t>(byte)
+                 : static_cast<uint8_t>(kAsciiStandIn[byte]),
+             0, 0}};
+  }
   bool own = (code >= 0x20 && code < 0x7F) ||
              (charset != Charset::kAscii && code >= 0xA0 && code <= 0xFF &&
               (charset == Charset::kLatin1 || InLatin9(code)));
@@ -133,6 +143,7 @@ constexpr std::array<Glyph, 256> kLatin1Glyphs =
 constexpr std::array<Glyph, 256> kLatin9Glyphs =
     MakeGlyphTable(Charset::kLatin9);
 constexpr std::array<Glyph, 256> kAsciiGlyphs = MakeGlyphTable(Charset::kAscii);
+constexpr std::array<Glyph, 256> kCp437Glyphs = MakeGlyphTable(Charset::kCp437);
 
 constexpr const Glyph* GlyphsFor(Charset charset) {
   switch (charset) {
@@ -142,6 +153,8 @@ constexpr const Glyph* GlyphsFor(Charset charset) {
       return kLatin9Glyphs.data();
     case Charset::kAscii:
       return kAsciiGlyphs.data();
+    case Charset::kCp437:
+      return kCp437Glyphs.data();
     case Charset::kUtf8:
       break;
   }

@@ -20,6 +20,12 @@ constexpr int kBackgroundBase = 40;
 // bottom, unlike LF, which the tty may turn into CR LF.
 constexpr char kIndex[] = "\033D";
 constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
+// The terminal's own default colours (SGR 39 and 49, and no other
+// rendition), which a clear or a scroll then fills with.
+constexpr char kTerminalsOwnColours[] = "\x1b[0m";
+// A dumb terminal has no index: a plain LF, which the tty turns into CR LF
+// as for any program's text.
+constexpr char kPlainLineFeed[] = "\n";
 // What an earlier program may have left that changes where or how text
 // lands or shows: a scroll region (the whole screen again), origin mode and
 // insert mode (off), another character set in G0 or shifted in (ASCII, SI),
@@ -41,11 +47,11 @@ uint8_t* PutTwoDigits(uint8_t* out, int value) {
   return out;
 }
 
-// Scrolling and clearing fill with the pen's background, so the pen follows
-// the attribute before anything is drawn, scrolled or cleared.
+// Drawing fills with the pen's colours, so the pen follows the attribute
+// before anything is drawn.
 uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
   attribute &= static_cast<uint8_t>(~kBlinkBit);
-  if (screen.pen == attribute) return out;
+  if (screen.plain || screen.pen == attribute) return out;
   screen.pen = attribute;
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x07;
@@ -60,13 +66,35 @@ uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
   return out;
 }
 
-uint8_t* LineFeed(Screen& screen, uint8_t* out) {
-  if (screen.row < screen.height) ++screen.row;
+// Clearing and scrolling fill with the pen's background: the terminal's own
+// where the start-up attribute is in force, as the PC keeps what was on
+// its screen, and the attribute's colours otherwise.
+uint8_t* SetFillPen(Screen& screen, uint8_t attribute, uint8_t* out) {
+  attribute &= static_cast<uint8_t>(~kBlinkBit);
+  if (attribute != screen.start_up_attribute)
+    return SetPen(screen, attribute, out);
+  if (screen.plain || screen.pen == kTerminalsOwnPen) return out;
+  screen.pen = kTerminalsOwnPen;
+  return Put(out, kTerminalsOwnColours);
+}
+
+uint8_t* LineFeed(Screen& screen, uint8_t attribute, uint8_t* out) {
   ++screen.rows_moved;
+  if (screen.plain) {
+    screen.column = 1;
+    if (screen.row < screen.height) ++screen.row;
+    return Put(out, kPlainLineFeed);
+  }
+  if (screen.row < screen.height) {
+    ++screen.row;
+  } else {
+    out = SetFillPen(screen, attribute, out);
+  }
   return Put(out, kIndex);
 }
 
-uint8_t* Draw(Screen& screen, uint8_t byte, uint8_t* out) {
+uint8_t* Draw(Screen& screen, uint8_t attribute, uint8_t byte, uint8_t* out) {
+  out = SetPen(screen, attribute, out);
   const Glyph& glyph = screen.glyphs[byte];
   std::memcpy(out, glyph.bytes, glyph.length);
   out += glyph.length;
@@ -75,15 +103,21 @@ uint8_t* Draw(Screen& screen, uint8_t byte, uint8_t* out) {
   // at once, so the console moves the cursor itself.
   screen.column = 1;
   *out++ = kCarriageReturn;
-  return LineFeed(screen, out);
+  return LineFeed(screen, attribute, out);
 }
+
+// The longest a screen byte renders: a glyph in the bottom row's last cell.
+constexpr int kLongestByte = kLongestPen + 3 + 1 +
+                             static_cast<int>(sizeof kTerminalsOwnColours - 1) +
+                             static_cast<int>(sizeof kIndex - 1);
+static_assert(kLongestByte <= RenderedCapacity(1) - RenderedCapacity(0),
+              "every byte fits the capacity screen.h promises");
 
 }  // namespace
 
 int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
                 int count, uint8_t* out) {
   uint8_t* start = out;
-  if (count > 0) out = SetPen(screen, attribute, out);
   for (int i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
     switch (byte) {
@@ -97,14 +131,14 @@ int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
         }
         break;
       case kLineFeed:
-        out = LineFeed(screen, out);
+        out = LineFeed(screen, attribute, out);
         break;
       case kCarriageReturn:
         screen.column = 1;
         *out++ = kCarriageReturn;
         break;
       default:
-        out = Draw(screen, byte, out);
+        out = Draw(screen, attribute, byte, out);
     }
   }
   return static_cast<int>(out - start);
@@ -116,11 +150,14 @@ static_assert(sizeof kKnownState - 1 + kLongestPen + sizeof kClearAndHome - 1 <=
 
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   uint8_t* start = out;
-  out = Put(out, kKnownState);
-  out = SetPen(screen, attribute, out);
-  out = Put(out, kClearAndHome);
   screen.column = 1;
   screen.row = 1;
+  // A dumb terminal has no screen to clear: the text goes on from where
+  // it stands.
+  if (screen.plain) return 0;
+  out = Put(out, kKnownState);
+  out = SetFillPen(screen, attribute, out);
+  out = Put(out, kClearAndHome);
   return static_cast<int>(out - start);
 }
 

@@ -11,6 +11,8 @@
 namespace console {
 
 constexpr uint8_t kBlinkBit = 0x80;
+constexpr int kNoPen = -1;
+constexpr int kTerminalsOwnPen = -2;
 
 struct Screen {
   int width = 80;
@@ -18,8 +20,15 @@ struct Screen {
   // The cursor, counted from 1 as on the PC.
   int column = 1;
   int row = 1;
-  // The attribute whose colours the terminal's pen holds; -1 for none yet.
-  int pen = -1;
+  // The attribute whose colours the terminal's pen holds; kNoPen for none
+  // yet, kTerminalsOwnPen for the terminal's own default colours.
+  int pen = kNoPen;
+  // Cells cleared or scrolled in in this attribute keep the terminal's own
+  // colours, which are what stands under its cursor at start-up.
+  uint8_t start_up_attribute = 7;
+  // A terminal that takes no sequence at all (TERM=dumb): the glyphs and
+  // line ends alone.
+  bool plain = false;
   // How each byte is drawn in the terminal's character set.
   const Glyph* glyphs = kUtf8Glyphs.data();
   // Grows with every move to a new row, so that output can be handed to
@@ -27,8 +36,10 @@ struct Screen {
   int rows_moved = 0;
 };
 
-// The most terminal bytes that rendering count screen bytes can make.
-constexpr int RenderedCapacity(int count) { return 32 + 6 * count; }
+// The most terminal bytes that rendering count screen bytes can make: a
+// glyph in the last cell of the bottom row can cost a pen, itself, the
+// wrap and a scroll in the terminal's own colours (screen.cc checks it).
+constexpr int RenderedCapacity(int count) { return 32 + 22 * count; }
 // The most terminal bytes a clear can make: the known state, a pen and the
 // clear itself (screen.cc checks it against those sequences).
 constexpr int kRenderedClearCapacity = 48;

@@ -186,6 +186,25 @@ TEST_F(ScreenTest, ClearingAndScrollingFillInTheAttributeInForce) {
   EXPECT_EQ(Background(1, 1), 0);
 }
 
+TEST_F(ScreenTest, StartUpAttributeClearsAndScrollsInTheTerminalsOwnColours) {
+  Open(10, 3);
+  Clear();
+  EXPECT_EQ(Background(3, 10), -1);
+  EXPECT_EQ(Foreground(3, 10), -1);
+  Feed("a\r\nb\r\nc\r\n");  // scrolls once
+  EXPECT_EQ(Background(1, 1), 0) << "written in light grey on black";
+  EXPECT_EQ(Foreground(1, 1), 7);
+  EXPECT_EQ(Background(1, 5), -1) << "cells never written keep the terminal's";
+  EXPECT_EQ(Background(3, 5), -1) << "the row brought in is the terminal's";
+  attribute_ = 0x1F;
+  Feed("\r\n");
+  EXPECT_EQ(Background(3, 5), 4) << "another attribute scrolls in its own";
+  attribute_ = 7;
+  Feed("d");
+  EXPECT_EQ(Background(3, 1), 0);
+  ExpectCursorAgrees();
+}
+
 TEST_F(ScreenTest, PenIsSentOnlyWhenTheAttributeChanges) {
   Open(80, 25);
   Feed("first");

@@ -61,49 +61,62 @@ volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t* break_pending = nullptr;
 uint8_t gathered[kGatheredCapacity];
 int gathered_count = 0;
+// How much of the gathered bytes the terminal has taken, kept up by the
+// write loop itself, so that an ending signal hands over the rest.
+int gathered_taken = 0;
 Screen screen;
 uint8_t rendered[RenderedCapacity(kRenderChunk)];
 static_assert(kRenderedClearCapacity <= RenderedCapacity(kRenderChunk),
               "a clear is rendered into the same buffer");
 
-void Handle(int signal_number, void (*handler)(int), int flags = 0) {
+void Handle(int signal_number, void (*handler)(int), int flags = 0,
+            bool others_wait = false) {
   struct sigaction action = {};
   action.sa_handler = handler;
   // A signal must never make a file operation fail.
   action.sa_flags = SA_RESTART | flags;
-  sigemptyset(&action.sa_mask);
+  if (others_wait) {
+    sigfillset(&action.sa_mask);
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
   sigaction(signal_number, &action, nullptr);
 }
 
-void SetBlocking(bool blocking) {
-  int flags = fcntl(terminal, F_GETFL);
-  if (flags < 0) return;
-  fcntl(terminal, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
-}
-
 // From a signal handler: a terminal stopped by flow control (Ctrl-S) must
-// not hold the end or the stop for long, so the pen waits a moment at most
-// for room, and the modes are set without waiting for output to drain.
-void RestoreWaitingBriefly() {
-  if (terminal < 0 || !needs_restore) return;
-  needs_restore = 0;
-  SetBlocking(false);
-  const char* pen = kDefaultPen;
-  size_t left = sizeof kDefaultPen - 1;
+// not hold the end or the stop for long, so the bytes wait a moment at most
+// for room.
+void SendWaitingBriefly(const uint8_t* bytes, size_t left) {
   for (int tries = 0; left > 0 && tries < kPenTries; ++tries) {
     pollfd room = {terminal, POLLOUT, 0};
     if (poll(&room, 1, kPenWaitMilliseconds) <= 0) continue;
-    ssize_t taken = write(terminal, pen, left);
+    ssize_t taken = write(terminal, bytes, left);
     if (taken <= 0) continue;
-    pen += taken;
+    bytes += taken;
     left -= static_cast<size_t>(taken);
   }
+}
+
+// The modes are set without waiting for output to drain, and counted as
+// restored only once they are: a second signal meanwhile must find them
+// still to do.
+void RestoreWaitingBriefly() {
+  if (terminal < 0 || !needs_restore) return;
+  if (in_use && !screen.plain)
+    SendWaitingBriefly(reinterpret_cast<const uint8_t*>(kDefaultPen),
+                       sizeof kDefaultPen - 1);
   tcsetattr(terminal, TCSANOW, &saved_modes);
+  needs_restore = 0;
 }
 
 void OnBreakKey(int) { *break_pending = 1; }
 
+// The screen is never behind the display file: what the console has
+// rendered but not yet handed over goes to the terminal first.
 void OnEndingSignal(int) {
+  if (terminal >= 0 && in_use && gathered_count > gathered_taken)
+    SendWaitingBriefly(gathered + gathered_taken,
+                       static_cast<size_t>(gathered_count - gathered_taken));
   RestoreWaitingBriefly();
   streams::BreakStopAtOnce();
 }
@@ -122,7 +135,6 @@ void OnContinue(int) {
   if (terminal < 0 || !in_use) return;
   int saved_errno = errno;
   if (tcgetpgrp(terminal) == getpgrp()) {
-    SetBlocking(true);
     if (!needs_restore) {
       tcsetattr(terminal, TCSANOW, &run_modes);
       needs_restore = 1;
@@ -156,6 +168,8 @@ Charset CharsetOfCodeset(const char* codeset) {
     return Charset::kLatin1;
   if (SameCodeset(codeset, "iso885915") || SameCodeset(codeset, "latin9"))
     return Charset::kLatin9;
+  if (SameCodeset(codeset, "ibm437") || SameCodeset(codeset, "cp437"))
+    return Charset::kCp437;
   return Charset::kAscii;
 }
 
@@ -212,11 +226,12 @@ Charset TerminalCharset() {
 
 void FlushTerminal() {
   int count = gathered_count;
-  gathered_count = 0;
-  if (terminal < 0 || !in_use || count == 0) return;
-  int taken = 0;
   // A terminal that hung up takes nothing more: the screen is gone.
-  if (streams::WriteAll(terminal, gathered, count, &taken) != 0) in_use = 0;
+  if (terminal >= 0 && in_use && count > 0 &&
+      streams::WriteAll(terminal, gathered, count, &gathered_taken) != 0)
+    in_use = 0;
+  gathered_count = 0;
+  gathered_taken = 0;
 }
 
 void SendToTerminal(const uint8_t* bytes, int count) {
@@ -234,7 +249,10 @@ void SendToTerminal(const uint8_t* bytes, int count) {
 }  // namespace
 
 void OpenTerminal() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Writes to the terminal never wait inside write(2): the one write loop
+  // waits for room in poll(2) instead, so that a signal never interrupts a
+  // write half done and the handler knows exactly what is left to send.
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   // A run in the background must neither stop on the terminal nor draw over
   // the program in the foreground: it runs as with no terminal.
@@ -256,6 +274,9 @@ void OpenTerminal() {
   screen.width = size.columns;
   screen.height = size.rows;
   screen.glyphs = GlyphsFor(TerminalCharset());
+  screen.start_up_attribute = kStartUpAttribute;
+  const char* kind = std::getenv("TERM");
+  screen.plain = kind != nullptr && std::strcmp(kind, "dumb") == 0;
 }
 
 uint8_t StartUpAttribute() { return kStartUpAttribute; }
@@ -267,7 +288,7 @@ void ShowOnTerminal(uint8_t attribute, const uint8_t* bytes, int count) {
     // the terminal's own pen in force.
     resumed = 0;
     screen.column = 1;
-    screen.pen = -1;
+    screen.pen = kNoPen;
   }
   int rows_moved = screen.rows_moved;
   while (count > 0) {
@@ -295,30 +316,34 @@ void RestoreTerminal() {
   if (terminal < 0) return;
   FlushTerminal();
   if (!needs_restore) return;
-  needs_restore = 0;
   // A run moved to the background still puts the modes back, and must not
   // stop on the terminal for it.
   sigset_t quiet, before;
   sigemptyset(&quiet);
   sigaddset(&quiet, SIGTTOU);
   sigprocmask(SIG_BLOCK, &quiet, &before);
-  if (in_use) {
-    ssize_t ignored = write(terminal, kDefaultPen, sizeof kDefaultPen - 1);
-    (void)ignored;
+  if (in_use && !screen.plain) {
+    int taken = 0;
+    streams::WriteAll(terminal, reinterpret_cast<const uint8_t*>(kDefaultPen),
+                      sizeof kDefaultPen - 1, &taken);
   }
   // Everything written is already in the terminal's queue; waiting for it
-  // to drain could hang on a terminal stopped by flow control.
+  // to drain could hang on a terminal stopped by flow control. A signal
+  // while the pen waits for room finds the modes still to restore.
   tcsetattr(terminal, TCSANOW, &saved_modes);
+  needs_restore = 0;
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void InstallBreakKeys(volatile std::sig_atomic_t* pending) {
   break_pending = pending;
   Handle(SIGINT, OnBreakKey);
+  // An ending signal's handler runs to its end: another signal meanwhile
+  // waits, and the process ends before it is taken.
   for (int signal_number : kEndingSignals)
-    Handle(signal_number, OnEndingSignal);
+    Handle(signal_number, OnEndingSignal, 0, true);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    Handle(signal_number, OnEndingSignal);
+    Handle(signal_number, OnEndingSignal, 0, true);
   Handle(SIGTSTP, OnStop, SA_RESETHAND | SA_NODEFER);
   Handle(SIGCONT, OnContinue);
   // A file-size limit is then a short write (status 101), not a kill, and a

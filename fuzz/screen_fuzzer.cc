@@ -1,7 +1,8 @@
 // Fuzzes the console renderer over arbitrary byte runs in every character
 // set: the cursor stays in the window, the terminal receives no control or
-// escape sequence but the renderer's own, and a terminal that is not UTF-8
-// no byte it would take as a C1 control (nor, in ASCII, any above 127).
+// escape sequence but the renderer's own (a dumb terminal none at all), a
+// terminal that is not UTF-8 no byte it would take as a C1 control (nor,
+// in ASCII, any above 127), and no rendering exceeds its capacity.
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,10 +44,11 @@ constexpr uint8_t kShiftIn = 0x0F;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   console::Screen screen;
-  screen.width = data[0] % 140 + 1;
+  screen.width = (data[0] & 0x7F) + 1;
+  screen.plain = (data[0] & 0x80) != 0;
   screen.height = data[1] % 60 + 1;
   uint8_t attribute = data[2];
-  auto charset = static_cast<console::Charset>((data[1] >> 6) % 4);
+  auto charset = static_cast<console::Charset>((data[1] >> 5) % 5);
   screen.glyphs = console::GlyphsFor(charset);
   static uint8_t out[console::RenderedCapacity(4096)];
   size_t at = 3;
@@ -62,12 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < static_cast<size_t>(length);) {
       uint8_t byte = out[i];
       if (byte == 0x1b) {
+        if (screen.plain) std::abort();
         i = CheckedSequence(out, i, static_cast<size_t>(length));
         continue;
       }
-      if (byte < 0x20 && byte != '\r' && byte != 7 && byte != 8 &&
-          byte != kShiftIn)
-        std::abort();
+      bool own_control = byte == '\r' || byte == 7 || byte == 8 ||
+                         (screen.plain ? byte == '\n' : byte == kShiftIn);
+      if (byte < 0x20 && !own_control) std::abort();
       if (charset != console::Charset::kUtf8 && byte >= 0x80 && byte <= 0x9F)
         std::abort();
       if (charset == console::Charset::kAscii && byte > 0x7F) std::abort();

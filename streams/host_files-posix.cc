@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -508,6 +509,14 @@ uint16_t WriteAll(FileHandle file, const uint8_t* bytes, int count,
     ssize_t now =
         write(handle, bytes + *taken, static_cast<size_t>(count - *taken));
     if (now < 0 && errno == EINTR) continue;
+    // A handle that does not wait in write (the terminal, so that a signal
+    // never falls inside a write half done) waits here for room instead.
+    if (now < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room = {handle, POLLOUT, 0};
+      if (poll(&room, 1, -1) < 0 && errno != EINTR)
+        return CodeForErrno(errno, Direction::kWriting);
+      continue;
+    }
     if (now < 0) return CodeForErrno(errno, Direction::kWriting);
     if (now == 0) return kDiskFull;
     *taken += static_cast<int>(now);

@@ -94,6 +94,8 @@ void TerminalSession::SetEnvironment(const std::string& name,
 
 void TerminalSession::DecodeEightBit() { eight_bit_ = true; }
 
+void TerminalSession::ReadRaw() { raw_ = true; }
+
 void TerminalSession::SetUtf8Flag() { utf8_flag_ = true; }
 
 void TerminalSession::Feed(const std::string& bytes) {
@@ -172,11 +174,12 @@ void TerminalSession::Run(
     pollfd ready = {master_, POLLIN, 0};
     // Once the program has ended, all it wrote is waiting: nothing more to
     // wait for.
-    int polled = poll(&ready, 1, ended ? 0 : 50);
+    int polled = poll(&ready, 1, ended ? 0 : raw_ ? 1 : 50);
     if (polled > 0 && (ready.revents & POLLIN)) {
       ssize_t got = read(master_, chunk, sizeof chunk);
       if (got > 0) {
         received_.append(chunk, static_cast<size_t>(got));
+        if (raw_) continue;
         std::string decoded(chunk, static_cast<size_t>(got));
         // libvterm takes single bytes above 0x9F as ASCII again, not as
         // Latin-1 like an 8-bit xterm: each is handed over as its UTF-8.

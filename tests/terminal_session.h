@@ -36,14 +36,18 @@ class TerminalSession {
            const std::function<void(const std::string&)>& on_output = {});
   void SendKeys(const std::string& keys);
 
-  // Before Run. The program sees LANG=C.UTF-8 and no other locale variable
-  // unless a test sets them; a variable set to "" is removed.
+  // Before Run. The program sees LANG=C.UTF-8, no other locale variable
+  // and TERM=xterm unless a test sets them; a variable set to "" is
+  // removed.
   void SetEnvironment(const std::string& name, const std::string& value);
   // The terminal decodes single bytes as Latin-1 (0x80 to 0x9F as C1
   // controls) instead of UTF-8.
   void DecodeEightBit();
   // The pseudo-terminal's own word that it decodes UTF-8.
   void SetUtf8Flag();
+  // What the program writes is read as fast as it comes and not emulated,
+  // as by a terminal that costs nothing: for timing the program itself.
+  void ReadRaw();
   // Bytes that an earlier program left in the terminal, fed to the emulator
   // before the run.
   void Feed(const std::string& bytes);
@@ -90,10 +94,11 @@ class TerminalSession {
   bool cursor_visible_ = true;
   std::string received_;
   std::vector<std::pair<std::string, std::string>> environment_ = {
-      {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}};
+      {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}, {"TERM", "xterm"}};
   std::vector<std::string> command_;
   bool utf8_flag_ = false;
   bool eight_bit_ = false;
+  bool raw_ = false;
   termios before_ = {};
   termios after_ = {};
 };
