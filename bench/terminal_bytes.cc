@@ -1,7 +1,9 @@
 // Bytes the terminal receives per glyph while a quote of 10,000 bytes is
 // shown on a pseudo-terminal: the same run with a one-byte quote is taken
 // away, so the banner, notices and summary do not count. Then the time the
-// whole run takes on that terminal, against cat of the same text on one.
+// whole run takes on that terminal, against cat of the same text on one:
+// through a terminal emulator, and on a raw pseudo-terminal read as fast
+// as it comes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,12 +25,14 @@ constexpr int kRounds = 31;
 // long the run took to show it.
 size_t ReceivedFor(const ScopedTempDir& dir, const std::string& quote,
                    double* seconds,
-                   const std::vector<std::string>& command = {}) {
+                   const std::vector<std::string>& command = {},
+                   bool raw = false) {
   Board board;
   board.quotes = quote + "\r\n*\r\n";
   testing_support::WriteBoard(dir, board);
   TerminalSession screen(80, 25);
   if (!command.empty()) screen.SetCommand(command);
+  if (raw) screen.ReadRaw();
   auto start = std::chrono::steady_clock::now();
   screen.Run(dir.path());
   *seconds =
@@ -66,13 +70,18 @@ int main() {
   size_t with_quote = ReceivedFor(dir, quote, &ignored);
   size_t with_one = ReceivedFor(dir, "x", &ignored);
   // The program and cat in turns, so that both meet the same machine.
-  std::vector<double> program_seconds, cat_seconds;
+  std::vector<double> program_seconds, cat_seconds, raw_program_seconds,
+      raw_cat_seconds;
   for (int round = 0; round < kRounds; ++round) {
     double seconds;
     ReceivedFor(dir, quote, &seconds);
     program_seconds.push_back(seconds);
     ReceivedFor(dir, quote, &seconds, {"/bin/cat", "text"});
     cat_seconds.push_back(seconds);
+    ReceivedFor(dir, quote, &seconds, {}, true);
+    raw_program_seconds.push_back(seconds);
+    ReceivedFor(dir, quote, &seconds, {"/bin/cat", "text"}, true);
+    raw_cat_seconds.push_back(seconds);
   }
   double per_glyph = static_cast<double>(with_quote - with_one) /
                      static_cast<double>(glyphs - 1);
@@ -81,5 +90,9 @@ int main() {
       "terminal time: a whole run showing the quote %.2f x cat of its text "
       "(target at most 2)\n",
       Median(program_seconds) / Median(cat_seconds));
+  std::printf(
+      "terminal time, raw pseudo-terminal: a whole run showing the quote "
+      "%.2f x cat of its text (target at most 2)\n",
+      Median(raw_program_seconds) / Median(raw_cat_seconds));
   return per_glyph <= 4.0 ? 0 : 1;
 }
