@@ -1,5 +1,10 @@
 // Dictumbox: shows and posts the next quote of the board's rotation.
+#include "rotation/command_line.h"
 #include "rotation/run_sequence.h"
 
-// Arguments are ignored: the run has no options.
-int main() { rotation::RunSequence(); }
+// Every argument but a lone --version or --help is ignored: the run has no
+// options.
+int main(int count, char** words) {
+  if (rotation::AnswerCommandLine(count, words)) return 0;
+  rotation::RunSequence();
+}

@@ -49,16 +49,62 @@ TEST(RunSequenceTest, CompleteRunEndsWithZeroAndPrintsNothing) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
 
+// Every command line but a lone --version or --help posts the quote as
+// with none.
 TEST(RunSequenceTest, ArgumentsChangeNothing) {
-  ScopedTempDir plain, with_arguments;
+  const std::vector<std::string> kCommandLines[] = {
+      {"--help", "-v", "7"},
+      {"-h"},
+      {"--version", "--help"},
+      {"--HELP"},
+      {"help"},
+      {""},
+  };
+  ScopedTempDir plain;
   WriteBoard(plain, Board{});
-  WriteBoard(with_arguments, Board{});
   RunResult a = RunDictumbox(plain.path());
-  RunResult b = RunDictumbox(with_arguments.path(), {"--help", "-v", "7"});
-  EXPECT_EQ(a.status, b.status);
-  EXPECT_EQ(a.standard_output, b.standard_output);
-  for (const char* name : {"auto.asc", "pointer.ndx"})
-    EXPECT_EQ(ReadFile(plain.File(name)), ReadFile(with_arguments.File(name)));
+  for (const auto& arguments : kCommandLines) {
+    SCOPED_TRACE(arguments[0] + " and " + std::to_string(arguments.size() - 1) +
+                 " more");
+    ScopedTempDir with_arguments;
+    WriteBoard(with_arguments, Board{});
+    RunResult b = RunDictumbox(with_arguments.path(), arguments);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.standard_output, b.standard_output);
+    for (const char* name : {"auto.asc", "pointer.ndx"})
+      EXPECT_EQ(ReadFile(plain.File(name)),
+                ReadFile(with_arguments.File(name)));
+  }
+}
+
+// A SysOp asks what the program is before trusting it with a board: the
+// answer comes on standard output, and no file is read, made or changed,
+// in a board or in a folder that is none.
+TEST(RunSequenceTest, VersionAndHelpAloneAnswerAndTouchNothing) {
+  const struct {
+    const char* argument;
+    const char* answer_starts;
+  } kCases[] = {
+      {"--version", "Dictumbox " DICTUMBOX_VERSION "\n"},
+      {"--help", "Usage: dictumbox\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    ScopedTempDir board, elsewhere;
+    WriteBoard(board, Board{});
+    WriteFile(board.File("pointer.ndx"), "7\r\n");
+    WriteFile(board.File("auto.asc"), "old");
+    for (const ScopedTempDir* dir : {&board, &elsewhere}) {
+      RunResult run = RunDictumbox(dir->path(), {c.argument});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.standard_output.rfind(c.answer_starts, 0), 0u)
+          << run.standard_output;
+    }
+    EXPECT_EQ(ReadFile(board.File("pointer.ndx")), "7\r\n");
+    EXPECT_EQ(ReadFile(board.File("auto.asc")), "old");
+    EXPECT_FALSE(FileExists(elsewhere.File("auto.asc")));
+    EXPECT_FALSE(FileExists(elsewhere.File("pointer.ndx")));
+  }
 }
 
 TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
