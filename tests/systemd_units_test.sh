@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# The example systemd service and timer pass systemd's own check, with the
-# service pointed at the program just built.
-# Usage: systemd_units_test.sh PROGRAM
+# The systemd units as an install into a prefix of its own leaves them: each
+# names the program installed there, passes systemd's own check (the user
+# units as user units), and the system service is rated safe.
+# Usage: systemd_units_test.sh BUILD-FOLDER
 set -euo pipefail
-program=$(realpath "$1")
-root=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
 command -v systemd-analyze >/dev/null || { echo "skipped: systemd-analyze is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$root"/examples/systemd/dictumbox.{service,timer} "$work"/
-sed -i "s|^ExecStart=/usr/bin/dictumbox$|ExecStart=$program|" "$work/dictumbox.service"
-grep -q "^ExecStart=$program$" "$work/dictumbox.service"
-systemd-analyze verify --man=no "$work/dictumbox.service" "$work/dictumbox.timer"
-echo "systemd units: verified"
+prefix="$work/prefix with space"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+units="$prefix/share/doc/dictumbox/examples/systemd"
+for service in "$units/dictumbox.service" "$units/user/dictumbox.service"; do
+  grep -qxF "ExecStart=\"$prefix/bin/dictumbox\"" "$service" ||
+    { echo "$service does not start $prefix/bin/dictumbox"; exit 1; }
+done
+systemd-analyze verify --man=no "$units/dictumbox.service" "$units/dictumbox.timer"
+mkdir -m 0700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user verify --man=no \
+  "$units/user/dictumbox.service" "$units/user/dictumbox.timer"
+# The rating runs from 0.0, the safest, to 10.0 (the threshold counts it in
+# tenths): a program that writes one folder stays within "SAFE", 2.0.
+systemd-analyze security --offline=yes --threshold=20 "$units/dictumbox.service" >/dev/null ||
+  { systemd-analyze security --offline=yes "$units/dictumbox.service" | tail -1; exit 1; }
+echo "systemd units: verified for the install prefix, the service rated safe"
