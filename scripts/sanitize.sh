@@ -10,3 +10,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=198
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+bash scripts/skip_reasons.sh build/sanitize

@@ -9,3 +9,4 @@ cd "$root"
 cmake --preset default -DDICTUMBOX_WERROR="${DICTUMBOX_WERROR:-OFF}"
 cmake --build --preset default
 ctest --preset default
+bash scripts/skip_reasons.sh build/default

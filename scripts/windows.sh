@@ -14,6 +14,7 @@ wineboot --init >/dev/null 2>&1 || true
 wineserver -p 60 || true
 bash scripts/build.sh windows
 ctest --preset windows
+bash scripts/skip_reasons.sh build/windows
 # The console as a SysOp sees it, through the Linux suite's terminal.
 if [ -x build/default/dictumbox_tests ]; then
   DICTUMBOX_WINDOWS_PROGRAM="$root/build/windows/dictumbox.exe" \
