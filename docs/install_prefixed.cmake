@@ -9,6 +9,12 @@ set(DOCDIR "${prefix}/${DICTUMBOX_DOCDIR}")
 set(made "${DICTUMBOX_BINARY_DIR}/prefixed")
 file(REMOVE_RECURSE "${made}")
 
+# Cron's own PATH, with the program's folder before it where it is another.
+if(BINDIR STREQUAL "/usr/bin")
+  set(CRONPATH "/usr/bin:/bin")
+else()
+  set(CRONPATH "${BINDIR}:/usr/bin:/bin")
+endif()
 configure_file("${DICTUMBOX_BINARY_DIR}/dictumbox.1.template" "${made}/dictumbox.1" @ONLY)
 # Compressed as Debian wants man pages, with no name or time in the header.
 execute_process(COMMAND gzip -9n "${made}/dictumbox.1" RESULT_VARIABLE status)
