@@ -1,14 +1,47 @@
 #!/usr/bin/env bash
-# Builds the Debian package (linked dynamically, as Debian prefers) and
-# checks it with lintian: no error and no warning may remain.
+# Builds the Debian package (linked dynamically, as Debian prefers) with the
+# build flags Debian's policy asks for, checks it with lintian (no error and
+# no warning may remain) and that a second packing gives the same bytes.
+# With arm64 or armhf it cross-builds that architecture's package and also
+# runs the packaged program under qemu.
+# Usage: package.sh [arm64|armhf]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" build package
+arch=${1:-}
+bash "$root/scripts/setup.sh" build package ${arch:+"$arch"}
 cd "$root"
-bash scripts/build.sh package
-(cd build/package && rm -f ./*.deb && cpack -G DEB >/dev/null)
-deb=$(ls build/package/*.deb)
+preset=${arch:+$arch-}package
+[ -n "$arch" ] && export DEB_HOST_ARCH="$arch"
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1" 2>/dev/null; }
+bash scripts/build.sh "$preset" \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
+
+pack=()
+case $arch in
+  arm64) triplet=aarch64-linux-gnu emulator=qemu-aarch64-static ;;
+  armhf) triplet=arm-linux-gnueabihf emulator=qemu-arm-static ;;
+  *) triplet="" ;;
+esac
+if [ -n "$triplet" ]; then
+  # No library of that architecture is known to dpkg here: the program
+  # itself says which libraries it needs (the C library, and on armhf GCC's
+  # run-time helpers), and the newest C library version it calls.
+  program="build/$preset/dictumbox"
+  glibc=$("$triplet-objdump" -T "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)
+  depends="libc6 (>= $glibc)"
+  for library in $("$triplet-readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    case $library in
+      libc.so.6 | ld-linux*) ;;
+      libgcc_s.so.1) depends="$depends, libgcc-s1" ;;
+      *) echo "package: no Debian package is known here for $library" >&2; exit 1 ;;
+    esac
+  done
+  pack=(-D "CPACK_DEBIAN_PACKAGE_DEPENDS=$depends")
+fi
+deb=$(bash scripts/pack.sh "build/$preset" -G DEB "${pack[@]}")
 echo "package: $deb"
+
 report=$(lintian --pedantic --tag-display-limit 0 "$deb" 2>&1 || true)
 [ -z "$report" ] || echo "$report"
 if echo "$report" | grep -qE '^(E|W): '; then
@@ -16,3 +49,26 @@ if echo "$report" | grep -qE '^(E|W): '; then
   exit 1
 fi
 echo "lintian: no error and no warning"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$deb" "$work/first.deb"
+sleep 1
+bash scripts/pack.sh "build/$preset" -G DEB "${pack[@]}" >/dev/null
+cmp -s "$work/first.deb" "$deb" || { echo "package: a second packing differs" >&2; exit 1; }
+echo "package: a second packing gives the same bytes"
+
+if [ -n "$triplet" ]; then
+  # The packaged program itself, run as the Pi runs it.
+  dpkg-deb -x "$deb" "$work/root"
+  mkdir "$work/board"
+  cp examples/board/* "$work/board"/
+  run() { (cd "$work/board" && "$emulator" -L "/usr/$triplet" "$work/root/usr/bin/dictumbox" "$@" </dev/null); }
+  run --version | grep -qx "Dictumbox $(sed -n 's/^project(dictumbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+  run >/dev/null
+  if [ "$(tr -d '\r' < "$work/board/pointer.ndx")" = 1 ] || [ ! -s "$work/board/auto.asc" ]; then
+    echo "package: the packaged program posted no quote under $emulator" >&2
+    exit 1
+  fi
+  echo "package: the $arch program posts a quote under $emulator"
+fi
