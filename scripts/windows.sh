@@ -20,5 +20,16 @@ if [ -x build/default/dictumbox_tests ]; then
   DICTUMBOX_WINDOWS_PROGRAM="$root/build/windows/dictumbox.exe" \
     build/default/dictumbox_tests --gtest_filter='ConsoleTest.WindowsConsole*'
 fi
-(cd build/windows && rm -f ./*.zip && cpack >/dev/null)
-echo "windows: $(ls build/windows/dictumbox-*-win64.zip)"
+# The zip's texts are for Windows: CR LF on every line, and no word of
+# cron, Linux's folders or its tools.
+for text in build/windows/windows/*; do
+  if grep -qv $'\r$' "$text"; then
+    echo "windows: $text has a line that does not end in CR LF" >&2
+    exit 1
+  fi
+done
+if grep -nE 'cron|/usr/|unix2dos|systemd' build/windows/windows/dictumbox.txt; then
+  echo "windows: dictumbox.txt speaks of Linux" >&2
+  exit 1
+fi
+echo "windows: $(bash scripts/pack.sh build/windows)"
