@@ -254,9 +254,12 @@ TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   close(holder);
   EXPECT_EQ(run.status, 5);
   ExpectFatalMessage(run, "005", kRunSequenceFile);
-  // It waited its whole turn before it gave up.
+  // It waited its whole turn before it gave up, and the turn was the test
+  // build's short one.
   EXPECT_GE(waited, std::chrono::milliseconds(
                         testing_support::kShortLockWaitMilliseconds));
+  EXPECT_LT(waited,
+            std::chrono::milliseconds(streams::kLongestLockWaitMilliseconds));
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
