@@ -9,10 +9,12 @@ namespace streams {
 bool TryLockBoard(const TextStream& pointer, bool last_try) {
   BoardLock lock = BoardLock::kNotOffered;
   uint16_t code = TryLockBoardFile(pointer.name, &lock);
-  if (code != kNoFailure && PendingError == kNoFailure) PendingError = code;
-  if (code != kNoFailure) return false;
+  if (code != kNoFailure) {
+    RecordFailure(code);
+    return false;
+  }
   if (lock != BoardLock::kHeldElsewhere) return true;
-  if (last_try && PendingError == kNoFailure) PendingError = kAccessDenied;
+  if (last_try) RecordFailure(kAccessDenied);
   return false;
 }
 

@@ -594,30 +594,25 @@ enum class LockKind : uint8_t { kUntried, kPointer, kFolder, kNone };
 LockKind lock_kind = LockKind::kUntried;
 int lock_handle = -1;
 
+// The folder's own lock, local to this machine, or none at all.
+void FallBackOnFolder() {
+  if (lock_handle >= 0) close(lock_handle);
+  lock_handle =
+      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  lock_kind = lock_handle >= 0 ? LockKind::kFolder : LockKind::kNone;
+}
+
 void ChooseLock(const char* pointer_name) {
-  // Only someone who may write the pointer can hold the board with it.
+  // Only someone who may write the pointer can hold the board with it; a
+  // pointer the run may not write (the run then stops at its end), or none
+  // at all, leaves the folder's lock.
   if (OpenRefusingPlantedFiles(MatchIgnoringCase(pointer_name),
                                Access::kInPlace, false,
                                &lock_handle) == kNoFailure) {
     lock_kind = LockKind::kPointer;
     return;
   }
-  // A pointer the run may not write (the run then stops at its end), or
-  // none at all: the folder's own lock, local to this machine.
-  lock_handle =
-      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  lock_kind = lock_handle >= 0 ? LockKind::kFolder : LockKind::kNone;
-}
-
-void FallBackOnFolder() {
-  close(lock_handle);
-  lock_handle = -1;
-  lock_kind = LockKind::kNone;
-  int folder =
-      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (folder < 0) return;
-  lock_handle = folder;
-  lock_kind = LockKind::kFolder;
+  FallBackOnFolder();
 }
 
 }  // namespace

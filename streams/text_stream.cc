@@ -14,16 +14,14 @@ namespace streams {
 
 uint16_t PendingError = kNoFailure;
 
+void RecordFailure(uint16_t code) {
+  if (PendingError == kNoFailure) PendingError = code;
+}
+
 namespace {
 
 // A fixed table, since nothing is allocated while running.
 TextStream* open_writers[kMostOpenWriters] = {};
-
-void Record(uint16_t code) {
-  // The first failure is the one reported; the check after the statement
-  // ends the run before a second can matter.
-  if (PendingError == kNoFailure) PendingError = code;
-}
 
 // False when the table is full: a writer the early ends could not reach
 // would lose its bytes at a stop, so it is not opened at all.
@@ -56,7 +54,7 @@ void FlushBuffer(TextStream& stream) {
   uint16_t code = stream.kind == StreamKind::kFile
                       ? WriteAll(stream.handle, stream.buffer, count, &taken)
                       : WriteBlockToDevice(stream.handle, stream.buffer, count);
-  if (code != kNoFailure) Record(code);
+  if (code != kNoFailure) RecordFailure(code);
 }
 
 // The in-place commit, the same on every host: the new bytes over the old
@@ -99,13 +97,13 @@ void FlushAtClose(TextStream& stream) {
     FlushBuffer(stream);
     if (stream.kind == StreamKind::kFile) {
       uint16_t code = SyncToDisk(stream.handle);
-      if (code != kNoFailure) Record(code);
+      if (code != kNoFailure) RecordFailure(code);
     }
     return;
   }
   uint16_t code = CommitInPlace(stream.handle, stream.buffer, stream.position);
   stream.position = 0;
-  if (code != kNoFailure) Record(code);
+  if (code != kNoFailure) RecordFailure(code);
 }
 
 // True when a byte is waiting at the position; at the physical end every
@@ -118,7 +116,7 @@ bool Fill(TextStream& stream) {
   uint16_t code =
       ReadBlock(stream.handle, stream.buffer, kBufferSize, &delivered);
   if (code != kNoFailure) {
-    Record(code);
+    RecordFailure(code);
     return false;
   }
   stream.end = delivered;
@@ -128,7 +126,7 @@ bool Fill(TextStream& stream) {
 bool ReadyToRead(TextStream& stream) {
   if (PendingError != kNoFailure) return false;
   if (stream.state != StreamState::kReading) {
-    Record(kNotOpenForReading);
+    RecordFailure(kNotOpenForReading);
     return false;
   }
   return true;
@@ -137,7 +135,7 @@ bool ReadyToRead(TextStream& stream) {
 bool ReadyToWrite(TextStream& stream) {
   if (PendingError != kNoFailure) return false;
   if (stream.state != StreamState::kWriting) {
-    Record(kNotOpenForWriting);
+    RecordFailure(kNotOpenForWriting);
     return false;
   }
   return true;
@@ -174,7 +172,7 @@ bool PrepareToOpen(TextStream& stream) {
       stream.state == StreamState::kWriting)
     Close(stream);
   if (stream.state == StreamState::kUnbound) {
-    Record(kNotBound);
+    RecordFailure(kNotBound);
     return false;
   }
   stream.position = 0;
@@ -187,13 +185,13 @@ void OpenForWriting(TextStream& stream, Access access) {
   bool is_device = false;
   uint16_t code = OpenByName(stream.name, access, &stream.handle, &is_device);
   if (code != kNoFailure) {
-    Record(code);
+    RecordFailure(code);
     return;
   }
   if (!RememberWriter(&stream)) {
     ReleaseHandle(stream.handle);
     stream.handle = kNoHandle;
-    Record(kNoFreeHandle);
+    RecordFailure(kNoFreeHandle);
     return;
   }
   stream.kind = is_device ? StreamKind::kDevice : StreamKind::kFile;
@@ -226,7 +224,7 @@ void OpenForReading(TextStream& stream) {
   uint16_t code =
       OpenByName(stream.name, Access::kRead, &stream.handle, &is_device);
   if (code != kNoFailure) {
-    Record(code);
+    RecordFailure(code);
     return;
   }
   stream.state = StreamState::kReading;
@@ -253,13 +251,13 @@ void Close(TextStream& stream) {
     FlushAtClose(stream);
     ForgetWriter(&stream);
   } else if (stream.state != StreamState::kReading) {
-    Record(kNotOpen);
+    RecordFailure(kNotOpen);
     return;
   }
   if (stream.handle != kNoHandle) {
     uint16_t code = ReleaseHandle(stream.handle);
     if (code != kNoFailure && stream.state == StreamState::kWriting)
-      Record(code);
+      RecordFailure(code);
   }
   stream.handle = kNoHandle;
   stream.in_place = false;
@@ -345,7 +343,7 @@ int32_t ReadNumber(TextStream& stream) {
   if (stored == 0) return 0;
   int32_t value = 0;
   if (!ConvertNumberToken(token, stored, &value)) {
-    Record(kMalformedNumber);
+    RecordFailure(kMalformedNumber);
     return 0;
   }
   return value;

@@ -42,6 +42,10 @@ struct TextStream {
 
 // The one failure code of the process; 0 while nothing has failed.
 extern uint16_t PendingError;
+// Records a failure as pending, unless one already is: the first failure
+// is the one reported, and the check after the statement ends the run
+// before a second can matter.
+void RecordFailure(uint16_t code);
 
 void Bind(TextStream& stream, const char* name);
 void OpenForReading(TextStream& stream);
@@ -88,7 +92,7 @@ void EndStatement(TextStream& stream);
 // file's own number and the line (filled in by the compiler).
 void CheckIo(CheckFile file, int line = __builtin_LINE());
 
-// Passes on what every open file stream still holds, whatever is pending:
+// Flushes what every open file stream still holds, whatever is pending:
 // used by the early ends of a run, so that nothing written is lost. A file
 // being replaced in place keeps its old content.
 void FlushAllFileStreams();
