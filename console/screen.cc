@@ -20,9 +20,6 @@ constexpr int kBackgroundBase = 40;
 // bottom, unlike LF, which the tty may turn into CR LF.
 constexpr char kIndex[] = "\033D";
 constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
-// The terminal's own default colours (SGR 39 and 49, and no other
-// rendition), which a clear or a scroll then fills with.
-constexpr char kTerminalsOwnColours[] = "\x1b[0m";
 // A dumb terminal has no index: a plain LF, which the tty turns into CR LF
 // as for any program's text.
 constexpr char kPlainLineFeed[] = "\n";

@@ -33,12 +33,11 @@ constexpr TerminalSize kPcScreen = {80, 25};
 constexpr uint8_t kStartUpAttribute = 7;
 // The renderer takes a statement's buffer at a time.
 constexpr int kRenderChunk = 128;
-// The pen goes back to the terminal's own colours for the shell prompt.
-constexpr char kDefaultPen[] = "\x1b[0m";
-// How long a signal handler waits for the terminal to take the pen: long
-// enough for a reader to drain it, short enough for a stopped terminal.
-constexpr int kPenWaitMilliseconds = 50;
-constexpr int kPenTries = 4;
+// How long a signal handler waits for the terminal to take its last bytes
+// (the gathered row, the pen): long enough for a reader to drain it, short
+// enough for a stopped terminal.
+constexpr int kBriefWaitMilliseconds = 50;
+constexpr int kBriefWaitTries = 4;
 // A few rows of a wide screen; a row's end hands them over sooner.
 constexpr int kGatheredCapacity = 4096;
 
@@ -87,9 +86,9 @@ void Handle(int signal_number, void (*handler)(int), int flags = 0,
 // not hold the end or the stop for long, so the bytes wait a moment at most
 // for room.
 void SendWaitingBriefly(const uint8_t* bytes, size_t left) {
-  for (int tries = 0; left > 0 && tries < kPenTries; ++tries) {
+  for (int tries = 0; left > 0 && tries < kBriefWaitTries; ++tries) {
     pollfd room = {terminal, POLLOUT, 0};
-    if (poll(&room, 1, kPenWaitMilliseconds) <= 0) continue;
+    if (poll(&room, 1, kBriefWaitMilliseconds) <= 0) continue;
     ssize_t taken = write(terminal, bytes, left);
     if (taken <= 0) continue;
     bytes += taken;
@@ -103,8 +102,8 @@ void SendWaitingBriefly(const uint8_t* bytes, size_t left) {
 void RestoreWaitingBriefly() {
   if (terminal < 0 || !needs_restore) return;
   if (in_use && !screen.plain)
-    SendWaitingBriefly(reinterpret_cast<const uint8_t*>(kDefaultPen),
-                       sizeof kDefaultPen - 1);
+    SendWaitingBriefly(reinterpret_cast<const uint8_t*>(kTerminalsOwnColours),
+                       sizeof kTerminalsOwnColours - 1);
   tcsetattr(terminal, TCSANOW, &saved_modes);
   needs_restore = 0;
 }
@@ -324,8 +323,9 @@ void RestoreTerminal() {
   sigprocmask(SIG_BLOCK, &quiet, &before);
   if (in_use && !screen.plain) {
     int taken = 0;
-    streams::WriteAll(terminal, reinterpret_cast<const uint8_t*>(kDefaultPen),
-                      sizeof kDefaultPen - 1, &taken);
+    streams::WriteAll(terminal,
+                      reinterpret_cast<const uint8_t*>(kTerminalsOwnColours),
+                      sizeof kTerminalsOwnColours - 1, &taken);
   }
   // Everything written is already in the terminal's queue; waiting for it
   // to drain could hang on a terminal stopped by flow control. A signal
