@@ -12,10 +12,6 @@ using streams::CheckIo;
 
 namespace {
 
-// The quote file ran out before an asterisk ended the quote: a last quote
-// without its separator, or lines ending in LF alone. The copy stops there
-// rather than repeat the end-of-file mark forever.
-
 void ShowStartNotice() {
   console::ShowPiece(console::kWhite, "Quote starts at line #");
   console::TextAttribute = console::kLightRed;
@@ -44,10 +40,10 @@ void CopyCurrentChar() {
 }
 
 // CurrentChar and the bytes after it, up to the line's end, as one span: no
-// longer than the display file takes before it passes bytes on, so that the
+// longer than the display file takes before it flushes, so that the
 // screen still has every byte before the display file and a stop falls on
 // the very byte where it would fall with one byte at a time.
-void CopyRun() {
+void CopySpan() {
   int count = 0;
   const uint8_t* span = streams::ReadLineSpan(
       Files.QuoteFile, streams::RoomBeforeFlush(Files.DisplayFile), &count);
@@ -73,7 +69,7 @@ void CopyQuoteLine() {
     bool line_ended = streams::AtEndOfLine(quotes);
     CheckIo(kThisFile);
     if (line_ended) break;
-    CopyRun();
+    CopySpan();
   }
   CopyCurrentChar();
   streams::WriteLineEnd(ScreenOutput);

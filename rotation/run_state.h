@@ -32,7 +32,9 @@ struct RunState {
   int16_t LineNumber;
   uint8_t CurrentChar;
   uint8_t PrefixCode;
-  // The copy met the physical end of the quote file inside the quote.
+  // The quote file ran out before an asterisk ended the quote (a last quote
+  // without its separator, or lines ending in LF alone): the copy stops
+  // there rather than repeat the end-of-file mark for ever.
   bool QuoteFileRanOut;
 };
 
