@@ -10,7 +10,6 @@ arch=$1
 bash "$root/scripts/setup.sh" build "$arch"
 cd "$root"
 bash scripts/build.sh "$arch"
-ctest --preset "$arch"
-bash scripts/skip_reasons.sh "build/$arch"
+bash scripts/run_tests.sh "$arch"
 echo "$arch: $(bash scripts/pack.sh "build/$arch")"
 bash scripts/package.sh "$arch"

@@ -64,7 +64,8 @@ if [ -n "$triplet" ]; then
   mkdir "$work/board"
   cp examples/board/* "$work/board"/
   run() { (cd "$work/board" && "$emulator" -L "/usr/$triplet" "$work/root/usr/bin/dictumbox" "$@" </dev/null); }
-  run --version | grep -qx "Dictumbox $(sed -n 's/^project(dictumbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+  version=$(dpkg-deb -f "$deb" Version)
+  run --version | grep -qx "Dictumbox ${version%-*}"
   run >/dev/null
   if [ "$(tr -d '\r' < "$work/board/pointer.ndx")" = 1 ] || [ ! -s "$work/board/auto.asc" ]; then
     echo "package: the packaged program posted no quote under $emulator" >&2

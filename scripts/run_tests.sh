@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Prints why each test that CTest counted as skipped was skipped: CTest's
-# summary names them but not the reason they gave.
-# Usage: skip_reasons.sh BUILD-FOLDER
+# Runs the tests of a built preset through CTest, then says why each test
+# that CTest counted as skipped was skipped: its summary names them but
+# not the reason they gave.
+# Usage: run_tests.sh PRESET
 set -euo pipefail
-log="$1/Testing/Temporary/LastTest.log"
-[ -f "$log" ] || exit 0
-awk '
-  /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); test = $0; next }
-  take { print "skipped: " test ": " $0; take = 0; next }
-  /: Skipped$/ { take = 1; next }
-  /^skipped: / { sub(/^skipped: /, ""); print "skipped: " test ": " $0 }
-' "$log"
+root=$(cd "$(dirname "$0")/.." && pwd)
+preset=$1
+cd "$root"
+status=0
+ctest --preset "$preset" || status=$?
+log="build/$preset/Testing/Temporary/LastTest.log"
+if [ -f "$log" ]; then
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); test = $0; next }
+    take { print "skipped: " test ": " $0; take = 0; next }
+    /: Skipped$/ { take = 1; next }
+    /^skipped: / { sub(/^skipped: /, ""); print "skipped: " test ": " $0 }
+  ' "$log"
+fi
+exit "$status"

@@ -9,5 +9,4 @@ export ASAN_OPTIONS=abort_on_error=0:exitcode=199:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=198
 cmake --preset sanitize
 cmake --build --preset sanitize
-ctest --preset sanitize
-bash scripts/skip_reasons.sh build/sanitize
+bash scripts/run_tests.sh sanitize

@@ -8,5 +8,4 @@ cd "$root"
 # CI sets DICTUMBOX_WERROR=ON; a build by hand keeps warnings as warnings.
 cmake --preset default -DDICTUMBOX_WERROR="${DICTUMBOX_WERROR:-OFF}"
 cmake --build --preset default
-ctest --preset default
-bash scripts/skip_reasons.sh build/default
+bash scripts/run_tests.sh default

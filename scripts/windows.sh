@@ -13,8 +13,7 @@ export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
 wineboot --init >/dev/null 2>&1 || true
 wineserver -p 60 || true
 bash scripts/build.sh windows
-ctest --preset windows
-bash scripts/skip_reasons.sh build/windows
+bash scripts/run_tests.sh windows
 # The console as a SysOp sees it, through the Linux suite's terminal.
 if [ -x build/default/dictumbox_tests ]; then
   DICTUMBOX_WINDOWS_PROGRAM="$root/build/windows/dictumbox.exe" \
