@@ -9,10 +9,13 @@ bash "$root/scripts/build.sh" demo
 build="$root/build/demo"
 
 board="${XDG_CACHE_HOME:-$HOME/.cache}/dictumbox/demo-board"
-if [ ! -d "$board" ]; then
+# A home that is not this user's (after sudo -u or setpriv) cannot keep the
+# board: the checkout's build folder keeps it instead.
+if ! { mkdir -p "$board" 2>/dev/null && [ -w "$board" ]; }; then
+  board="$root/build/demo-board"
   mkdir -p "$board"
-  cp "$root"/examples/board/* "$board"/
 fi
+[ -f "$board/quotes.bbs" ] || cp "$root"/examples/board/* "$board"/
 
 status=0
 (cd "$board" && "$build/dictumbox") || status=$?
