@@ -190,6 +190,49 @@ TEST(RunSequenceTest, HostRefusalsStopAtTheirCheckAndKeepThePointer) {
   }
 }
 
+// Short of handles anywhere on the way, a run stops with 4; one that stops
+// at the display file's creation leaves the display as it stood, absent or
+// with its old text, since everything there that can fail comes first.
+TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
+  std::string creation;  // the check a display file that is a folder meets
+  {
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    mkdir(dir.File("auto.asc").c_str(), 0755);
+    creation = FatalLocation(RunDictumbox(dir.path()));
+    ASSERT_NE(creation, "");
+  }
+  const struct {
+    const char* name;
+    const char* before;  // the display file's text, or none
+  } kCases[] = {{"no display file yet", nullptr}, {"an old display", "old"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool reached = false;
+    for (long limit = 3; limit <= 12; ++limit) {
+      SCOPED_TRACE(limit);
+      ScopedTempDir dir;
+      WriteBoard(dir, Board{});
+      if (c.before != nullptr) WriteFile(dir.File("auto.asc"), c.before);
+      ChildLimits limits;
+      limits.open_file_limit = limit;
+      RunResult run = RunDictumbox(dir.path(), {}, limits);
+      EXPECT_TRUE(run.status == 0 || run.status == 4) << run.status;
+      if (FatalLocation(run) != creation) continue;
+      reached = true;
+      EXPECT_EQ(run.standard_output,
+                "Runtime error 004 at " + creation + ".\r\n");
+      if (c.before != nullptr) {
+        EXPECT_EQ(ReadFile(dir.File("auto.asc")), c.before);
+      } else {
+        EXPECT_FALSE(FileExists(dir.File("auto.asc")));
+      }
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    }
+    EXPECT_TRUE(reached) << "no limit stopped a run at " << creation;
+  }
+}
+
 TEST(RunSequenceTest, MalformedPointerStopsWith106AndStaysForTheNextRun) {
   ScopedTempDir dir;
   Board board;

@@ -172,14 +172,17 @@ const char* MatchIgnoringCase(const char* name) {
 }
 
 // A new name is only on disk once its folder is. A folder that may be
-// searched but not read cannot be flushed by its users; every other
-// failure is the run's.
-uint16_t PutFolderOnDisk(int folder) {
-  int handle = Retrying(
+// searched but not read cannot be flushed by its users (no handle, and no
+// failure); every other failure is the run's.
+uint16_t OpenFolderToFlush(int folder, int* handle) {
+  *handle = Retrying(
       [&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (handle < 0)
-    return errno == EACCES ? kNoFailure
-                           : CodeForErrno(errno, Direction::kWriting);
+  if (*handle >= 0 || errno == EACCES) return kNoFailure;
+  return CodeForErrno(errno, Direction::kWriting);
+}
+
+uint16_t PutFolderOnDisk(int handle) {
+  if (handle < 0) return kNoFailure;
   int result = Retrying([&] { return fsync(handle); });
   int error = errno;
   close(handle);
@@ -281,6 +284,11 @@ uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
   struct stat folder;
   bool as_read = Retrying([&] { return fstat(walk.folder, &folder); }) == 0 &&
                  SameFolderAsRead(folder);
+  // Taken before the name is made, so that a run out of handles stops with
+  // the folder as it was rather than with a new empty file in it.
+  int folder_to_flush = -1;
+  uint16_t code = OpenFolderToFlush(walk.folder, &folder_to_flush);
+  if (code != kNoFailure) return code;
   int fd = Retrying([&] {
     return openat(walk.folder, name,
                   FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
@@ -288,13 +296,14 @@ uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
   });
   if (fd < 0) {
     int error = errno;
+    if (folder_to_flush >= 0) close(folder_to_flush);
     *taken_meanwhile = error == EEXIST;
     if (error == ENOENT && FolderIsGone(walk.folder)) return kPathNotFound;
     return CodeForErrno(error, Direction::kWriting);
   }
   if (as_read && Retrying([&] { return fstat(walk.folder, &folder); }) == 0)
     expected.changed = folder.st_mtim;
-  uint16_t code = PutFolderOnDisk(walk.folder);
+  code = PutFolderOnDisk(folder_to_flush);
   if (code != kNoFailure) {
     close(fd);
     return code;

@@ -41,6 +41,9 @@ run "$work/flush" -o /dev/null -e trace=fsync -e inject=fsync:error=EIO || statu
 [ "$status" -eq 160 ] || fail "a failed folder flush ended with $status, not 160"
 grep -q '^Runtime error 160 at ' "$work/flush.out" || fail "no message for the failed folder flush"
 [ "$(cat "$work/flush/POINTER.NDX")" = $'1\r' ] || fail "the pointer moved after a failed folder flush"
+# The file was made before its folder's flush failed: it stays, empty.
+{ [ -f "$work/flush/auto.asc" ] && [ ! -s "$work/flush/auto.asc" ]; } ||
+  fail "a failed folder flush did not leave the new auto.asc empty"
 
 cases=0
 for call in openat newfstatat fcntl flock lseek ftruncate fdatasync fsync read write pread64 getdents64; do
