@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The failures the shipped texts show, each caused on a board and compared:
-# every "NNN at XXXX:YYYY" message (or "NNN at XXXX:…", its file alone) and
-# every exit status in the status tables of the README, the man page and
+# every "NNN at XXXX:YYYY" message (or "NNN at XXXX:…", its file alone),
+# every location "XXXX:YYYY" shown alone, and every exit status in the status tables of the README, the man page and
 # the Windows guide maps to a situation of the table below. An example the
 # table lacks, or whose situation prints something else, fails.
 # Usage: text_examples_test.sh PROGRAM SHORT-WAIT-PROGRAM
@@ -127,6 +127,7 @@ declare -A situation_for=(
   ["002 at 0002:"]=no_config
   ["002 at 0003:"]=no_quotes
   ["002 at 0003:005C"]=no_pointer
+  ["at 0003:005C"]=no_pointer
   ["005 at 0001:"]=board_held
 )
 
@@ -139,10 +140,11 @@ for text in "$root"/docs/*.md; do texts+=("docs/${text##*/}"); done
 texts+=(docs/dictumbox.1.in docs/windows.txt.in)
 for text in "${texts[@]}"; do
   while IFS=: read -r line key; do
+    [[ $key == [0-9][0-9][0-9]\ * ]] || key="at $key"
     key=${key%…}
     places+=("$text:$line")
     keys+=("${key%...}")
-  done < <(grep -noE '[0-9]{3} at [0-9A-F]{4}:([0-9A-F]{4}|…|\.\.\.)' "$root/$text" || true)
+  done < <(grep -noE '([0-9]{3} at )?[0-9A-F]{4}:([0-9A-F]{4}|…|\.\.\.)' "$root/$text" || true)
 done
 status_rows() {  # text, awk program printing "LINE STATUS-CELL"
   local text=$1 cell line rows=0
@@ -194,11 +196,12 @@ for i in "${!keys[@]}"; do
   if [[ $key == status* ]]; then
     [ "$got_status" -eq "${key#status }" ] && held=yes || held=no
   else
-    code=$((10#${key%% *}))
     message="Runtime error $key"
     # A whole location names the very check; a file alone, any of its own.
     held=no
-    if [[ $key == *: ]]; then
+    if [[ $key == at* ]]; then
+      [[ $got == "Runtime error "[0-9][0-9][0-9]" $key." ]] && held=yes
+    elif code=$((10#${key%% *})) && [[ $key == *: ]]; then
       [[ $got == "$message"[0-9A-F][0-9A-F][0-9A-F][0-9A-F]. ]] && [ "$got_status" -eq $code ] && held=yes
     else
       [ "$got" = "$message." ] && [ "$got_status" -eq $code ] && held=yes
