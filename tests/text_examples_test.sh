@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The failures the shipped texts show, each caused on a board and compared:
 # every "NNN at XXXX:YYYY" message (or "NNN at XXXX:…", its file alone),
-# every location "XXXX:YYYY" shown alone, and every exit status in the status tables of the README, the man page and
-# the Windows guide maps to a situation of the table below. An example the
-# table lacks, or whose situation prints something else, fails.
+# every location "XXXX:YYYY" shown alone, and every exit status in the
+# status tables of the README, the man page and the Windows guide maps to a
+# situation of the table below. An example the table lacks, or whose
+# situation prints something else, fails.
 # Usage: text_examples_test.sh PROGRAM SHORT-WAIT-PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
@@ -27,8 +28,9 @@ run() {
   output=$(cd "$board" && "$@" </dev/null 2>/dev/null) || status=$?
 }
 
-# A run that has taken the board's lock and waits before it touches a file;
-# the lock is seen in /proc/locks, so what follows meets a held board.
+# A run that holds the board's lock and waits at its first ftruncate (the
+# emptying of auto.asc); the lock is seen in /proc/locks, so what follows
+# meets a held board.
 holder=""
 start_holder() {
   echo old >"$board/auto.asc"
@@ -80,12 +82,14 @@ situation_read_only() {
   local as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
   # shellcheck disable=SC2016 # the inner shell expands them
-  run unshare --mount "${as_root[@]}" sh -c \
-    'mount --bind . . && mount -o remount,bind,ro . && cd "$PWD" && exec "$0"' "$program"
-  if [ "$status" -ne 150 ] && ! unshare --mount "${as_root[@]}" true 2>/dev/null; then
+  local read_only='mount --bind . . && mount -o remount,bind,ro . && cd "$PWD"'
+  if ! (cd "$board" && unshare --mount "${as_root[@]}" sh -c "$read_only" 2>/dev/null); then
     status=skipped
     output="no mount namespace here to make a read-only board"
+    return
   fi
+  # shellcheck disable=SC2016
+  run unshare --mount "${as_root[@]}" sh -c "$read_only"' && exec "$0"' "$program"
 }
 # The disk's own faults, told by the kernel at the first write or read.
 situation_write_fault() {
@@ -194,20 +198,20 @@ for i in "${!keys[@]}"; do
     continue
   fi
   if [[ $key == status* ]]; then
-    [ "$got_status" -eq "${key#status }" ] && held=yes || held=no
+    [ "$got_status" -eq "${key#status }" ] && matches=yes || matches=no
   else
     message="Runtime error $key"
     # A whole location names the very check; a file alone, any of its own.
-    held=no
+    matches=no
     if [[ $key == at* ]]; then
-      [[ $got == "Runtime error "[0-9][0-9][0-9]" $key." ]] && held=yes
+      [[ $got == "Runtime error "[0-9][0-9][0-9]" $key." ]] && matches=yes
     elif code=$((10#${key%% *})) && [[ $key == *: ]]; then
-      [[ $got == "$message"[0-9A-F][0-9A-F][0-9A-F][0-9A-F]. ]] && [ "$got_status" -eq $code ] && held=yes
+      [[ $got == "$message"[0-9A-F][0-9A-F][0-9A-F][0-9A-F]. ]] && [ "$got_status" -eq $code ] && matches=yes
     else
-      [ "$got" = "$message." ] && [ "$got_status" -eq $code ] && held=yes
+      [ "$got" = "$message." ] && [ "$got_status" -eq $code ] && matches=yes
     fi
   fi
-  if [ "$held" = yes ]; then
+  if [ "$matches" = yes ]; then
     echo "ok: $place: \"$key\" ($name: $got_status${got:+, $got})"
     continue
   fi
