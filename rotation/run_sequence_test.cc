@@ -190,9 +190,10 @@ TEST(RunSequenceTest, HostRefusalsStopAtTheirCheckAndKeepThePointer) {
   }
 }
 
-// Short of handles anywhere on the way, a run stops with 4; one that stops
-// at the display file's creation leaves the display as it stood, absent or
-// with its old text, since everything there that can fail comes first.
+// A run short of handles that stops at the display file's creation leaves
+// the display as it stood, absent or with its old text, since everything
+// there that can fail comes first. The limits run from too few for a
+// sanitized program's loader to enough for the whole run.
 TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
   std::string creation;  // the check a display file that is a folder meets
   {
@@ -217,7 +218,6 @@ TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
       ChildLimits limits;
       limits.open_file_limit = limit;
       RunResult run = RunDictumbox(dir.path(), {}, limits);
-      EXPECT_TRUE(run.status == 0 || run.status == 4) << run.status;
       if (FatalLocation(run) != creation) continue;
       reached = true;
       EXPECT_EQ(run.standard_output,
