@@ -17,22 +17,18 @@ namespace {
 constexpr uint8_t kBreakEcho[] = {'^', 'C', streams::kCarriageReturn,
                                   streams::kLineFeed};
 
-bool closing = false;
-
 void Show(const uint8_t* bytes, int count) {
   ShowOnTerminal(TextAttribute, bytes, count);
 }
 
-// Every end of the run comes here first. Closing the stream delivers what it
-// holds, and that delivery acts on a break still pending.
+// Every end of the run comes here, once the stream has delivered what it
+// held (and that delivery acted on a break still pending).
 void CloseConsole() {
-  if (!closing) {
-    closing = true;
-    streams::Close(ScreenOutput);
-    RemoveBreakKey();
-  }
+  RemoveBreakKey();
   RestoreTerminal();
 }
+
+constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
 
 }  // namespace
 
@@ -41,8 +37,7 @@ void StartConsole() {
   TextAttribute = StartUpAttribute();
   BreakPending = 0;
   InstallBreakKeys(&BreakPending);
-  streams::OpenDeviceForWriting(ScreenOutput, ConsoleWrite);
-  streams::SetScreenCloser(CloseConsole);
+  streams::OpenDeviceForWriting(ScreenOutput, kScreen);
 }
 
 void ClearScreen() { ClearTerminal(TextAttribute); }

@@ -8,25 +8,14 @@
 #include "streams/text_stream.h"
 
 namespace streams {
-namespace {
-
-ScreenCloser screen_closer = nullptr;
-
-void CloseScreen() {
-  if (screen_closer != nullptr) screen_closer();
-}
-
-}  // namespace
-
-void SetScreenCloser(ScreenCloser closer) { screen_closer = closer; }
 
 void EndNormally() {
-  CloseScreen();
+  CloseDeviceStreams();
   EndProcess(0);
 }
 
 void FatalStop(uint16_t code, CheckSite site) {
-  CloseScreen();
+  CloseDeviceStreams();
   FlushAllFileStreams();
   char message[sizeof "Runtime error 000 at 0000:0000.\r\n"];
   int length = std::snprintf(message, sizeof message,
@@ -37,7 +26,7 @@ void FatalStop(uint16_t code, CheckSite site) {
 }
 
 void BreakStop() {
-  CloseScreen();
+  CloseDeviceStreams();
   FlushAllFileStreams();
   EndProcess(kBreakStatus);
 }

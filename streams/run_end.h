@@ -9,11 +9,8 @@ namespace streams {
 
 constexpr int kBreakStatus = 255;
 
-// Every end but the at-once one closes the screen first. The console hooks
-// itself in here at start-up; closing it may turn the end into a break stop.
-using ScreenCloser = void (*)();
-void SetScreenCloser(ScreenCloser closer);
-
+// Every end but the at-once one closes the device streams first (the
+// screen); closing the screen may turn the end into a break stop.
 [[noreturn]] void EndNormally();
 // The number of a source file that checks statements, declared in that
 // file itself; numbers stay with their files from release to release, so

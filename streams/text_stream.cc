@@ -44,9 +44,11 @@ void ForgetWriter(TextStream* stream) {
 void FlushBuffer(TextStream& stream) {
   int count = stream.position;
   stream.position = 0;
-  if (count == 0 && stream.sink == nullptr) return;
-  if (stream.sink != nullptr) {
-    stream.sink(stream.buffer, count);
+  if (count == 0 && stream.device == nullptr) return;
+  // A device shows even an empty statement, since showing is also where
+  // it acts on a pending break.
+  if (stream.device != nullptr) {
+    stream.device->show(stream.buffer, count);
     return;
   }
   int taken = 0;
@@ -211,7 +213,7 @@ void Bind(TextStream& stream, const char* name) {
   ExpectName(stream.name);
   stream.state = StreamState::kClosed;
   stream.kind = StreamKind::kFile;
-  stream.sink = nullptr;
+  stream.device = nullptr;
   stream.in_place = false;
   stream.handle = kNoHandle;
   stream.position = 0;
@@ -238,10 +240,14 @@ void ReplaceInPlace(TextStream& stream) {
   OpenForWriting(stream, Access::kInPlace);
 }
 
-void OpenDeviceForWriting(TextStream& stream, DeviceSink sink) {
+void OpenDeviceForWriting(TextStream& stream, const Device& device) {
+  if (!RememberWriter(&stream)) {
+    RecordFailure(kNoFreeHandle);
+    return;
+  }
   stream.state = StreamState::kWriting;
   stream.kind = StreamKind::kDevice;
-  stream.sink = sink;
+  stream.device = &device;
   stream.handle = kNoHandle;
   stream.position = 0;
 }
@@ -249,6 +255,7 @@ void OpenDeviceForWriting(TextStream& stream, DeviceSink sink) {
 void Close(TextStream& stream) {
   if (stream.state == StreamState::kWriting) {
     FlushAtClose(stream);
+    if (stream.device != nullptr) stream.device->close();
     ForgetWriter(&stream);
   } else if (stream.state != StreamState::kReading) {
     RecordFailure(kNotOpen);
@@ -394,6 +401,12 @@ void EndStatement(TextStream& stream) {
 void CheckIo(CheckFile file, int line) {
   if (PendingError != kNoFailure)
     FatalStop(PendingError, {file.number, static_cast<uint16_t>(line)});
+}
+
+void CloseDeviceStreams() {
+  for (TextStream* stream : open_writers) {
+    if (stream != nullptr && stream->device != nullptr) Close(*stream);
+  }
 }
 
 void FlushAllFileStreams() {

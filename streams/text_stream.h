@@ -22,15 +22,23 @@ constexpr int kMostOpenWriters = 16;
 enum class StreamState : uint8_t { kUnbound, kClosed, kReading, kWriting };
 enum class StreamKind : uint8_t { kFile, kDevice };
 
-// Where a device stream's bytes go instead of a handle (the console).
-using DeviceSink = void (*)(const uint8_t* bytes, int count);
+// A device a higher room fills in and this one calls (the console's
+// screen): the one way the streams reach above themselves.
+struct Device {
+  // Takes the bytes of each statement as it ends; it may end the run by a
+  // break stop.
+  void (*show)(const uint8_t* bytes, int count);
+  // Puts the device back as the run found it, after its last bytes; the
+  // run's ends call it before the process ends. Safe to call again.
+  void (*close)();
+};
 
 struct TextStream {
   char name[kLongestStreamName + 1] = {};
   StreamState state = StreamState::kUnbound;
   StreamKind kind = StreamKind::kFile;
   FileHandle handle = kNoHandle;
-  DeviceSink sink = nullptr;
+  const Device* device = nullptr;
   // Opened by ReplaceInPlace: the file keeps its old bytes until the close.
   bool in_place = false;
   uint8_t buffer[kBufferSize] = {};
@@ -55,9 +63,11 @@ void CreateForWriting(TextStream& stream);
 // disk in one step, so that a stop at any moment leaves the old content or
 // the new one, never an empty file. For the pointer file.
 void ReplaceInPlace(TextStream& stream);
-// A stream with its own sink is a device stream, open for writing at once.
-void OpenDeviceForWriting(TextStream& stream, DeviceSink sink);
-// Closing a file that was written puts it on disk.
+// A stream with a device of its own is a device stream, open for writing at
+// once; it counts among the open writers.
+void OpenDeviceForWriting(TextStream& stream, const Device& device);
+// Closing a file that was written puts it on disk; closing a stream with a
+// device of its own closes the device.
 void Close(TextStream& stream);
 
 uint8_t ReadChar(TextStream& stream);
@@ -91,6 +101,11 @@ void EndStatement(TextStream& stream);
 // stop, reported with the place of the check that found it: the calling
 // file's own number and the line (filled in by the compiler).
 void CheckIo(CheckFile file, int line = __builtin_LINE());
+
+// Closes every stream with a device of its own: the early and the normal
+// ends do this first, so that the screen is whole and put back before the
+// process ends.
+void CloseDeviceStreams();
 
 // Flushes what every open file stream still holds, whatever is pending:
 // used by the early ends of a run, so that nothing written is lost. A file
