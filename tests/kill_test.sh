@@ -21,7 +21,28 @@ make_board() {  # folder, pointer, whether auto.asc exists already
 }
 first_token() { tr '\000-\040' '\n' < "$1" | grep -m1 . || true; }
 
-failures=0
+# One case: the run killed by the signal at the k-th call of the syscall;
+# prints what broke, if anything.
+check_case() {  # name old display_exists new syscall k signal
+  local name=$1 old=$2 display_exists=$3 new=$4 syscall=$5 k=$6 signal=$7
+  local board_dir="$work/$name-$syscall-$k-$signal" pointer where
+  make_board "$board_dir" "$old" "$display_exists"
+  (cd "$board_dir" && setsid -w strace -f -qq -o /dev/null -e trace="$syscall" \
+     -e inject="$syscall:signal=$signal:when=$k" "$program" </dev/null >/dev/null) 2>/dev/null || true
+  pointer=$(first_token "$board_dir/pointer.ndx")
+  where="$name, $signal at $syscall #$k"
+  if [ "$pointer" != "$old" ] && [ "$pointer" != "$new" ]; then
+    echo "FAILED: $where: pointer.ndx holds '$(od -An -c "$board_dir/pointer.ndx" | tr -s ' ')'"
+  elif [ "$pointer" = "$new" ] && [ "$new" != "$old" ] &&
+       ! cmp -s "$board_dir/auto.asc" "$work/$name-reference/auto.asc"; then
+    echo "FAILED: $where: the pointer moved on but auto.asc is not whole"
+  fi
+  rm -rf "$board_dir"
+}
+
+# The cases are independent runs in folders of their own: as many at once
+# as the machine has processors, each one's verdict in a file of its own.
+slots=$(nproc)
 cases=0
 for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes"; do
   read -r name old display_exists <<<"$board"
@@ -37,24 +58,15 @@ for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes"; do
     for ((k = 1; k <= ${call##*:}; k++)); do
       for signal in SIGKILL SIGTERM; do
         cases=$((cases + 1))
-        board_dir="$work/$name-run"
-        rm -rf "$board_dir"
-        make_board "$board_dir" "$old" "$display_exists"
-        (cd "$board_dir" && setsid -w strace -f -qq -o /dev/null -e trace="$syscall" \
-           -e inject="$syscall:signal=$signal:when=$k" "$program" </dev/null >/dev/null) 2>/dev/null || true
-        pointer=$(first_token "$board_dir/pointer.ndx")
-        where="$name, $signal at $syscall #$k"
-        if [ "$pointer" != "$old" ] && [ "$pointer" != "$new" ]; then
-          echo "FAILED: $where: pointer.ndx holds '$(od -An -c "$board_dir/pointer.ndx" | tr -s ' ')'"
-          failures=$((failures + 1))
-        elif [ "$pointer" = "$new" ] && [ "$new" != "$old" ] &&
-             ! cmp -s "$board_dir/auto.asc" "$reference/auto.asc"; then
-          echo "FAILED: $where: the pointer moved on but auto.asc is not whole"
-          failures=$((failures + 1))
-        fi
+        while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+        check_case "$name" "$old" "$display_exists" "$new" "$syscall" "$k" "$signal" \
+          >"$work/verdict-$cases" &
       done
     done
   done
 done
+wait
+failures=$(cat "$work"/verdict-* | grep -c '^FAILED' || true)
+cat "$work"/verdict-*
 echo "$cases kills checked, $failures broke the board"
 [ "$failures" -eq 0 ]
