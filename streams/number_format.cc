@@ -20,6 +20,31 @@ int HexDigitValue(uint8_t byte) {
   return -1;
 }
 
+// The digits from *at on, as far as they go: *at is left on the first byte
+// that is none. False when the number grows past what its form may hold.
+bool ReadHexDigits(const uint8_t* token, int count, int* at,
+                   uint32_t* magnitude) {
+  for (; *at < count; ++*at) {
+    int digit = HexDigitValue(token[*at]);
+    if (digit < 0) break;
+    if ((*magnitude & kHexTopNibble) != 0) return false;
+    *magnitude = (*magnitude << 4) | static_cast<uint32_t>(digit);
+  }
+  return true;
+}
+
+bool ReadDecimalDigits(const uint8_t* token, int count, int* at,
+                       uint32_t* magnitude) {
+  for (; *at < count; ++*at) {
+    uint8_t byte = token[*at];
+    if (byte < '0' || byte > '9') break;
+    if (*magnitude >= kDecimalGuard) return false;
+    *magnitude = *magnitude * 10 + (byte - '0');
+    if (*magnitude >= kDecimalLimit) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ConvertNumberToken(const uint8_t* token, int count, int32_t* value) {
@@ -30,25 +55,15 @@ bool ConvertNumberToken(const uint8_t* token, int count, int32_t* value) {
     if (++at == count) return false;
   }
   uint32_t magnitude = 0;
+  bool fits = false;
   if (token[at] == kHexMark) {
     if (++at == count) return false;
-    for (; at < count; ++at) {
-      int digit = HexDigitValue(token[at]);
-      if (digit < 0) break;
-      if ((magnitude & kHexTopNibble) != 0) return false;
-      magnitude = (magnitude << 4) | static_cast<uint32_t>(digit);
-    }
+    fits = ReadHexDigits(token, count, &at, &magnitude);
   } else {
-    for (; at < count; ++at) {
-      uint8_t byte = token[at];
-      if (byte < '0' || byte > '9') break;
-      if (magnitude >= kDecimalGuard) return false;
-      magnitude = magnitude * 10 + (byte - '0');
-      if (magnitude >= kDecimalLimit) return false;
-    }
+    fits = ReadDecimalDigits(token, count, &at, &magnitude);
   }
   // Anything left over, right behind the sign or "$" included, is malformed.
-  if (at != count) return false;
+  if (!fits || at != count) return false;
   if (negative) magnitude = 0u - magnitude;
   *value = static_cast<int32_t>(magnitude);
   return true;

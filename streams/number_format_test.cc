@@ -57,6 +57,8 @@ const PointerCase kPointerFiles[] = {
     {"99999", -31073},
     {"2147483647", -1},
     {"2147483648", std::nullopt},
+    // Times ten wraps past 32 bits to 0 here, unless the digit loop stops.
+    {"4294967296", std::nullopt},
     {"-2147483647", 1},
     {"-2147483648", std::nullopt},
     {"$FFFF", -1},
