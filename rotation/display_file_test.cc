@@ -3,21 +3,21 @@
 
 #include <string>
 
-#include "tests/test_support.h"
+#include "tests/in_process_run.h"
 
 namespace rotation {
 namespace {
 
 using testing_support::Board;
 using testing_support::ReadFile;
-using testing_support::RunDictumbox;
+using testing_support::RunRotation;
 using testing_support::ScopedTempDir;
 using testing_support::WriteBoard;
 
 std::string DisplayFor(const Board& board) {
   ScopedTempDir dir;
   WriteBoard(dir, board);
-  EXPECT_EQ(RunDictumbox(dir.path()).status, 0);
+  EXPECT_EQ(RunRotation(dir.path()).status, 0);
   return ReadFile(dir.File("auto.asc"));
 }
 

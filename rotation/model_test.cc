@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/in_process_run.h"
 
 namespace rotation {
 namespace {
 
 using testing_support::Board;
 using testing_support::ReadFile;
-using testing_support::RunDictumbox;
 using testing_support::RunResult;
+using testing_support::RunRotation;
 using testing_support::ScopedTempDir;
 using testing_support::WriteBoard;
 
@@ -203,7 +203,7 @@ TEST(ModelTest, ProgramAgreesWithTheModelOnGeneratedBoards) {
       Board now = board;
       now.pointer = ReadFile(dir.File("pointer.ndx"));
       Outcome expected = Model(now);
-      RunResult run = RunDictumbox(dir.path());
+      RunResult run = RunRotation(dir.path());
       SCOPED_TRACE("round " + std::to_string(round) + " run " +
                    std::to_string(run_number) + " quotes " +
                    testing::PrintToString(now.quotes) + " pointer " +

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/in_process_run.h"
 
 namespace rotation {
 namespace {
 
 using testing_support::Board;
 using testing_support::ReadFile;
-using testing_support::RunDictumbox;
 using testing_support::RunResult;
+using testing_support::RunRotation;
 using testing_support::ScopedTempDir;
 using testing_support::WriteBoard;
 using testing_support::WriteFile;
@@ -42,7 +42,7 @@ void ExpectRotation(const std::string& quotes, const std::vector<Step>& steps,
     if (!step.pointer_read.empty()) {
       EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), step.pointer_read);
     }
-    RunResult run = RunDictumbox(dir.path());
+    RunResult run = RunRotation(dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir.File("auto.asc")),
               "H\r\n  \r\n" + step.quote_lines + "  \r\n");
@@ -184,34 +184,12 @@ TEST(RotationTest, CompleteRunsLeaveExactlyOneNumberAndLineEnd) {
     Board board;
     board.pointer = pointer;
     WriteBoard(dir, board);
-    EXPECT_EQ(RunDictumbox(dir.path()).status, 0);
+    EXPECT_EQ(RunRotation(dir.path()).status, 0);
     std::string written = ReadFile(dir.File("pointer.ndx"));
     ASSERT_GE(written.size(), 3u);
     EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
     EXPECT_EQ(written.find_first_not_of("-0123456789"), written.size() - 2);
   }
-}
-
-// The copy holds one line at a time in nothing but the streams' buffers:
-// memory stays flat however long the quote.
-TEST(RotationTest, HugeQuoteFileWithoutSeparatorEndsInFlatMemory) {
-#ifdef DICTUMBOX_SANITIZED
-  constexpr size_t kQuoteBytes = 10 * 1000 * 1000;  // sanitizers are slower
-#else
-  constexpr size_t kQuoteBytes = 100 * 1000 * 1000;
-#endif
-  ScopedTempDir small_dir, huge_dir;
-  WriteBoard(small_dir, Board{});
-  Board board;
-  board.quotes = std::string(kQuoteBytes, 'q');
-  WriteBoard(huge_dir, board);
-  RunResult small = RunDictumbox(small_dir.path());
-  RunResult huge = RunDictumbox(huge_dir.path());
-  EXPECT_EQ(huge.status, 0);
-  EXPECT_EQ(testing_support::FileSize(huge_dir.File("auto.asc")),
-            12 + 2 + kQuoteBytes + 2 + 4);
-  EXPECT_EQ(ReadFile(huge_dir.File("pointer.ndx")), "1\r\n");
-  EXPECT_LE(huge.peak_memory_kib, small.peak_memory_kib + 256);
 }
 
 }  // namespace

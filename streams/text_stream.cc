@@ -403,6 +403,11 @@ void CheckIo(CheckFile file, int line) {
     FatalStop(PendingError, {file.number, static_cast<uint16_t>(line)});
 }
 
+void ResetStreams() {
+  PendingError = kNoFailure;
+  for (TextStream*& slot : open_writers) slot = nullptr;
+}
+
 void CloseDeviceStreams() {
   for (TextStream* stream : open_writers) {
     if (stream != nullptr && stream->device != nullptr) Close(*stream);

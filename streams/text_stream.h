@@ -102,6 +102,11 @@ void EndStatement(TextStream& stream);
 // file's own number and the line (filled in by the compiler).
 void CheckIo(CheckFile file, int line = __builtin_LINE());
 
+// Sets the streams back as a process starts with them: nothing pending and
+// no writer open. A run never calls it; a test process that makes run after
+// run inside itself does, between them.
+void ResetStreams();
+
 // Closes every stream with a device of its own: the early and the normal
 // ends do this first, so that the screen is whole and put back before the
 // process ends.

@@ -1,0 +1,172 @@
+// The host's file calls over files held in memory, for the tests' runs
+// inside their own process; any call can be made to fail at any occurrence.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "streams/failure_codes.h"
+#include "streams/host_files.h"
+#include "streams/host_memory.h"
+
+namespace streams {
+namespace memory {
+namespace {
+
+struct OpenFile {
+  std::string* bytes;
+  int64_t place;
+};
+
+struct PlannedFailure {
+  Call call;
+  int occurrence;
+  uint16_t code;
+};
+
+std::map<std::string, std::string> files;
+std::vector<OpenFile> handles;
+std::array<int, kCallKinds> calls_made{};
+std::vector<PlannedFailure> planned;
+
+OpenFile& Opened(FileHandle handle);
+
+}  // namespace
+
+uint16_t CountCall(Call call) {
+  int made = ++calls_made[static_cast<int>(call)];
+  for (const PlannedFailure& failure : planned) {
+    if (failure.call == call && failure.occurrence == made) return failure.code;
+  }
+  return kNoFailure;
+}
+
+namespace {
+
+OpenFile& Opened(FileHandle handle) {
+  return handles[static_cast<size_t>(handle)];
+}
+
+void Store(OpenFile& file, const uint8_t* bytes, int count) {
+  size_t at = static_cast<size_t>(file.place);
+  if (file.bytes->size() < at + static_cast<size_t>(count))
+    file.bytes->resize(at + static_cast<size_t>(count));
+  std::memcpy(file.bytes->data() + at, bytes, static_cast<size_t>(count));
+  file.place += count;
+}
+
+int Copy(const OpenFile& file, int64_t place, uint8_t* bytes, int count) {
+  const std::string& held = *file.bytes;
+  size_t at = std::min(static_cast<size_t>(place), held.size());
+  size_t taken = std::min(static_cast<size_t>(count), held.size() - at);
+  std::memcpy(bytes, held.data() + at, taken);
+  return static_cast<int>(taken);
+}
+
+}  // namespace
+
+std::map<std::string, std::string>& Files() { return files; }
+
+void FailCall(Call call, int occurrence, uint16_t code) {
+  planned.push_back({call, occurrence, code});
+}
+
+int CallsMade(Call call) { return calls_made[static_cast<int>(call)]; }
+
+void ResetFiles() {
+  files.clear();
+  handles.clear();
+  calls_made.fill(0);
+  planned.clear();
+}
+
+}  // namespace memory
+
+using memory::Call;
+using memory::Opened;
+
+uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
+                    bool* is_device) {
+  *is_device = false;
+  if (uint16_t code = memory::CountCall(Call::kOpenByName)) return code;
+  auto found = memory::files.find(name);
+  if (found == memory::files.end()) {
+    if (access == Access::kRead) return kFileNotFound;
+    found = memory::files.emplace(name, std::string()).first;
+  }
+  if (access == Access::kEmpty) found->second.clear();
+  *handle = static_cast<FileHandle>(memory::handles.size());
+  memory::handles.push_back({&found->second, 0});
+  return kNoFailure;
+}
+
+uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
+                  int* taken) {
+  // A failing write takes half the bytes first, as a disk that fills up
+  // does, so that what a cut-short write leaves behind is tested too.
+  if (uint16_t code = memory::CountCall(Call::kWriteAll)) {
+    *taken = count / 2;
+    memory::Store(Opened(handle), bytes, *taken);
+    return code;
+  }
+  memory::Store(Opened(handle), bytes, count);
+  *taken = count;
+  return kNoFailure;
+}
+
+uint16_t ReadBlock(FileHandle handle, uint8_t* bytes, int capacity,
+                   int* delivered) {
+  *delivered = 0;
+  if (uint16_t code = memory::CountCall(Call::kReadBlock)) return code;
+  memory::OpenFile& file = Opened(handle);
+  *delivered = memory::Copy(file, file.place, bytes, capacity);
+  file.place += *delivered;
+  return kNoFailure;
+}
+
+uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes,
+                            int count) {
+  if (uint16_t code = memory::CountCall(Call::kWriteBlockToDevice)) return code;
+  memory::Store(Opened(handle), bytes, count);
+  return kNoFailure;
+}
+
+uint16_t PlaceAndLength(FileHandle handle, int64_t* place, int64_t* length) {
+  if (uint16_t code = memory::CountCall(Call::kPlaceAndLength)) return code;
+  memory::OpenFile& file = Opened(handle);
+  *place = file.place;
+  *length = static_cast<int64_t>(file.bytes->size());
+  return kNoFailure;
+}
+
+uint16_t ReadAt(FileHandle handle, int64_t place, uint8_t* bytes, int count,
+                int* delivered) {
+  *delivered = 0;
+  if (uint16_t code = memory::CountCall(Call::kReadAt)) return code;
+  *delivered = memory::Copy(Opened(handle), place, bytes, count);
+  return kNoFailure;
+}
+
+uint16_t MoveTo(FileHandle handle, int64_t place) {
+  if (uint16_t code = memory::CountCall(Call::kMoveTo)) return code;
+  Opened(handle).place = place;
+  return kNoFailure;
+}
+
+uint16_t CutAt(FileHandle handle, int64_t length) {
+  if (uint16_t code = memory::CountCall(Call::kCutAt)) return code;
+  Opened(handle).bytes->resize(static_cast<size_t>(length));
+  return kNoFailure;
+}
+
+uint16_t SyncToDisk(FileHandle) { return memory::CountCall(Call::kSyncToDisk); }
+
+uint16_t ReleaseHandle(FileHandle handle) {
+  Opened(handle).bytes = nullptr;
+  return memory::CountCall(Call::kReleaseHandle);
+}
+
+// Names are taken as they are written: there is no folder to read.
+void ExpectName(const char*) {}
+
+}  // namespace streams

@@ -1,0 +1,59 @@
+// The in-memory host the tests link in place of a real one, so that a run
+// happens inside the test process and returns to it: its files, its
+// standard output, its lock, and a host call made to fail on purpose.
+#ifndef STREAMS_HOST_MEMORY_H_
+#define STREAMS_HOST_MEMORY_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace streams::memory {
+
+// Thrown by the end of the process: the run's end, back to the test.
+struct RunEnded {
+  int status;
+};
+
+// Every host call a run makes that can fail.
+enum class Call : uint8_t {
+  kOpenByName,
+  kWriteAll,
+  kReadBlock,
+  kWriteBlockToDevice,
+  kPlaceAndLength,
+  kReadAt,
+  kMoveTo,
+  kCutAt,
+  kSyncToDisk,
+  kReleaseHandle,
+  kTryLockBoardFile,
+};
+constexpr int kCallKinds = static_cast<int>(Call::kTryLockBoardFile) + 1;
+
+// The files by name, as a run leaves them.
+std::map<std::string, std::string>& Files();
+// The occurrence-th call of the kind (counted from 1) fails with the code
+// instead of doing anything.
+void FailCall(Call call, int occurrence, uint16_t code);
+int CallsMade(Call call);
+// Counts a call of the kind; the code planned for this occurrence, or 0.
+uint16_t CountCall(Call call);
+// No file, no open handle, no failure planned and no call counted.
+void ResetFiles();
+
+const std::string& StandardOutput();
+// How many holds of the ends are not yet released.
+int EndsHeld();
+// Nothing written yet and no end held.
+void ResetProcess();
+
+// Another run holds the board's lock, or none does; Pause waits in the
+// tests' own time, and the milliseconds it was asked for add up here.
+void HoldBoardElsewhere(bool held);
+int MillisecondsPaused();
+void ResetLock();
+
+}  // namespace streams::memory
+
+#endif  // STREAMS_HOST_MEMORY_H_

@@ -1,0 +1,40 @@
+// The process's ends in memory: its standard output kept for the test, and
+// its end thrown back to the test that started the run.
+#include <string>
+
+#include "streams/host_memory.h"
+#include "streams/host_process.h"
+
+namespace streams {
+namespace memory {
+namespace {
+
+std::string standard_output;
+int ends_held = 0;
+
+}  // namespace
+
+const std::string& StandardOutput() { return standard_output; }
+
+int EndsHeld() { return ends_held; }
+
+void ResetProcess() {
+  standard_output.clear();
+  ends_held = 0;
+}
+
+}  // namespace memory
+
+void KeepStandardHandlesOpen() {}
+
+void HoldEnds() { ++memory::ends_held; }
+
+void ReleaseEnds() { --memory::ends_held; }
+
+void WriteToStandardOutput(const char* bytes, size_t count) {
+  memory::standard_output.append(bytes, count);
+}
+
+void EndProcess(int status) { throw memory::RunEnded{status}; }
+
+}  // namespace streams

@@ -1,0 +1,59 @@
+// Runs of the rotation inside the test process, every module set back
+// between them as a new process would find it.
+#include "tests/in_process_run.h"
+
+#include <filesystem>
+
+#include "console/console.h"
+#include "rotation/run_sequence.h"
+#include "rotation/run_state.h"
+#include "streams/text_stream.h"
+
+namespace testing_support {
+namespace {
+
+namespace memory = streams::memory;
+
+void SetEveryModuleBack() {
+  memory::ResetFiles();
+  memory::ResetProcess();
+  memory::ResetLock();
+  streams::ResetStreams();
+  console::TextAttribute = console::kLightGrey;
+  console::ScreenOutput = {};
+  console::BreakPending = 0;
+  rotation::Files = {};
+  rotation::Run = {};
+}
+
+}  // namespace
+
+RunResult RunInProcess(std::map<std::string, std::string>& files,
+                       const HostFault* fault) {
+  SetEveryModuleBack();
+  memory::Files() = files;
+  if (fault != nullptr)
+    memory::FailCall(fault->call, fault->occurrence, fault->code);
+  RunResult result;
+  try {
+    rotation::RunSequence();
+  } catch (const memory::RunEnded& end) {
+    result.status = end.status;
+  }
+  result.standard_output = memory::StandardOutput();
+  files = memory::Files();
+  return result;
+}
+
+RunResult RunRotation(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.is_regular_file())
+      files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  RunResult result = RunInProcess(files);
+  for (const auto& [name, bytes] : files) WriteFile(dir + "/" + name, bytes);
+  return result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,30 @@
+// Runs of the rotation inside the test process, on the in-memory host.
+#ifndef TESTS_IN_PROCESS_RUN_H_
+#define TESTS_IN_PROCESS_RUN_H_
+
+#include <map>
+#include <string>
+
+#include "streams/host_memory.h"
+#include "tests/test_support.h"
+
+namespace testing_support {
+
+// A host call made to fail: the occurrence-th of its kind, with the code.
+struct HostFault {
+  streams::memory::Call call;
+  int occurrence;
+  uint16_t code;
+};
+
+// One whole run over the files, which it leaves as the run left them;
+// every module starts as a new process would find it.
+RunResult RunInProcess(std::map<std::string, std::string>& files,
+                       const HostFault* fault = nullptr);
+// The same over the files of a folder, written back when the run ends: a
+// test written for runs of the program runs in-process unchanged.
+RunResult RunRotation(const std::string& dir);
+
+}  // namespace testing_support
+
+#endif  // TESTS_IN_PROCESS_RUN_H_
