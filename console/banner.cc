@@ -2,11 +2,12 @@
 #include "console/banner.h"
 
 #include "console/console.h"
+#include "streams/check_files.h"
 #include "streams/text_stream.h"
 
 namespace console {
 
-constexpr streams::CheckFile kThisFile{0x0005};
+constexpr streams::CheckFile kThisFile = streams::kBannerFile;
 namespace {
 
 using streams::CheckIo;

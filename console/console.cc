@@ -2,11 +2,12 @@
 #include "console/console.h"
 
 #include "console/terminal.h"
+#include "streams/check_files.h"
 #include "streams/run_end.h"
 
 namespace console {
 
-constexpr streams::CheckFile kThisFile{0x0006};
+constexpr streams::CheckFile kThisFile = streams::kConsoleFile;
 
 uint8_t TextAttribute = kLightGrey;
 streams::TextStream ScreenOutput;

@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
+#include "streams/check_files.h"
 #include "streams/text_stream.h"
 
 namespace rotation {
 
-// The numbers that name the rotation's files in a fatal stop's message.
-constexpr streams::CheckFile kRunSequenceFile{0x0001};
-constexpr streams::CheckFile kDisplayFileFile{0x0002};
-constexpr streams::CheckFile kQuoteCopyFile{0x0003};
-constexpr streams::CheckFile kPointerAdvanceFile{0x0004};
+using streams::kDisplayFileFile;
+using streams::kPointerAdvanceFile;
+using streams::kQuoteCopyFile;
+using streams::kRunSequenceFile;
 
 constexpr uint8_t kAsterisk = '*';
 constexpr uint8_t kCaret = '^';

@@ -12,10 +12,8 @@ constexpr int kBreakStatus = 255;
 // Every end but the at-once one closes the device streams first (the
 // screen); closing the screen may turn the end into a break stop.
 [[noreturn]] void EndNormally();
-// The number of a source file that checks statements, declared in that
-// file itself; numbers stay with their files from release to release, so
-// that a SysOp's report names the file whatever has been added since (the
-// README lists them).
+// The number of a source file that checks statements (check_files.h holds
+// them all).
 struct CheckFile {
   uint16_t number;
 };
