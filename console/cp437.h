@@ -7,13 +7,16 @@
 #include <array>
 #include <cstdint>
 
+#include "streams/text_stream.h"
+
 namespace console {
 
-// The PC's control bytes that act on its screen rather than show a glyph.
+// The PC's control bytes that act on its screen rather than show a glyph;
+// the line end's two are the streams' own.
 constexpr uint8_t kBell = 7;
 constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
+using streams::kCarriageReturn;
+using streams::kLineFeed;
 
 constexpr char16_t kCodePage437[256] = {
     // 0 and 255 are blanks on the PC screen.
