@@ -9,7 +9,10 @@ namespace {
 constexpr uint8_t kPlus = '+';
 constexpr uint8_t kMinus = '-';
 constexpr uint8_t kHexMark = '$';
-constexpr uint32_t kDecimalGuard = 268435456;  // past this, times 10 overflows
+// From here on, ten times the magnitude is past kDecimalLimit, so the digit
+// loop stops before multiplying; below it, ten times plus a digit fits in 32
+// bits. (Ten times overflows only from 429496730.)
+constexpr uint32_t kDecimalGuard = 268435456;
 constexpr uint32_t kDecimalLimit = 2147483648u;
 constexpr uint32_t kHexTopNibble = 0xF0000000u;
 
