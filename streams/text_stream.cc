@@ -111,9 +111,9 @@ void FlushAtClose(TextStream& stream) {
 // True when a byte is waiting at the position; at the physical end every
 // look asks the host again.
 bool Fill(TextStream& stream) {
-  if (stream.position < stream.end) return true;
+  if (stream.position < stream.filled) return true;
   stream.position = 0;
-  stream.end = 0;
+  stream.filled = 0;
   int delivered = 0;
   uint16_t code =
       ReadBlock(stream.handle, stream.buffer, kBufferSize, &delivered);
@@ -121,7 +121,7 @@ bool Fill(TextStream& stream) {
     RecordFailure(code);
     return false;
   }
-  stream.end = delivered;
+  stream.filled = delivered;
   return delivered > 0;
 }
 
@@ -178,7 +178,7 @@ bool PrepareToOpen(TextStream& stream) {
     return false;
   }
   stream.position = 0;
-  stream.end = 0;
+  stream.filled = 0;
   return true;
 }
 
@@ -217,7 +217,7 @@ void Bind(TextStream& stream, const char* name) {
   stream.in_place = false;
   stream.handle = kNoHandle;
   stream.position = 0;
-  stream.end = 0;
+  stream.filled = 0;
 }
 
 void OpenForReading(TextStream& stream) {
@@ -269,7 +269,7 @@ void Close(TextStream& stream) {
   stream.handle = kNoHandle;
   stream.in_place = false;
   stream.position = 0;
-  stream.end = 0;
+  stream.filled = 0;
   stream.state = StreamState::kClosed;
 }
 
@@ -319,7 +319,7 @@ const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count) {
   *count = 0;
   if (!ReadyToRead(stream) || !Fill(stream)) return stream.buffer;
   const uint8_t* from = stream.buffer + stream.position;
-  int waiting = stream.end - stream.position;
+  int waiting = stream.filled - stream.position;
   size_t left = static_cast<size_t>(limit < waiting ? limit : waiting);
   auto* line_end =
       static_cast<const uint8_t*>(std::memchr(from, kCarriageReturn, left));

@@ -45,7 +45,7 @@ struct TextStream {
   // Reading: index of the next byte to deliver. Writing: bytes held.
   int position = 0;
   // Reading: how many bytes the last fill delivered.
-  int end = 0;
+  int filled = 0;
 };
 
 // The one failure code of the process; 0 while nothing has failed.
