@@ -29,20 +29,6 @@ std::vector<OpenFile> handles;
 std::array<int, kCallKinds> calls_made{};
 std::vector<PlannedFailure> planned;
 
-OpenFile& Opened(FileHandle handle);
-
-}  // namespace
-
-uint16_t CountCall(Call call) {
-  int made = ++calls_made[static_cast<int>(call)];
-  for (const PlannedFailure& failure : planned) {
-    if (failure.call == call && failure.occurrence == made) return failure.code;
-  }
-  return kNoFailure;
-}
-
-namespace {
-
 OpenFile& Opened(FileHandle handle) {
   return handles[static_cast<size_t>(handle)];
 }
@@ -64,6 +50,14 @@ int Copy(const OpenFile& file, int64_t place, uint8_t* bytes, int count) {
 }
 
 }  // namespace
+
+uint16_t CountCall(Call call) {
+  int made = ++calls_made[static_cast<int>(call)];
+  for (const PlannedFailure& failure : planned) {
+    if (failure.call == call && failure.occurrence == made) return failure.code;
+  }
+  return kNoFailure;
+}
 
 std::map<std::string, std::string>& Files() { return files; }
 
