@@ -15,7 +15,7 @@ namespace {
 constexpr WORD kAttributeBits = 0x7F;
 constexpr uint8_t kStartUpFallback = 7;
 // A row of glyphs is handed to the console at once.
-constexpr int kLongestRun = 512;
+constexpr int kLongestRow = 512;
 
 HANDLE output = INVALID_HANDLE_VALUE;
 HANDLE input = INVALID_HANDLE_VALUE;
@@ -45,7 +45,7 @@ void LineFeed(uint8_t attribute) {
 }
 
 // Glyphs of one row at the cursor, then the cursor past them.
-void DrawRun(const wchar_t* glyphs, int count, uint8_t attribute) {
+void DrawRow(const wchar_t* glyphs, int count, uint8_t attribute) {
   DWORD written = 0;
   WriteConsoleOutputCharacterW(output, glyphs, static_cast<DWORD>(count),
                                cursor, &written);
@@ -99,36 +99,36 @@ uint8_t StartUpAttribute() { return start_up_attribute; }
 
 void ShowOnTerminal(uint8_t attribute, const uint8_t* bytes, int count) {
   if (output == INVALID_HANDLE_VALUE) return;
-  wchar_t run[kLongestRun];
+  wchar_t row[kLongestRow];
   int length = 0;
-  auto flush_run = [&] {
-    if (length > 0) DrawRun(run, length, attribute);
+  auto draw_row = [&] {
+    if (length > 0) DrawRow(row, length, attribute);
     length = 0;
   };
   for (int i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
     switch (byte) {
       case kBell:
-        flush_run();
+        draw_row();
         MessageBeep(MB_OK);
         break;
       case kBackspace:
-        flush_run();
+        draw_row();
         if (cursor.X > window.Left) --cursor.X;
         break;
       case kLineFeed:
-        flush_run();
+        draw_row();
         LineFeed(attribute);
         break;
       case kCarriageReturn:
-        flush_run();
+        draw_row();
         cursor.X = window.Left;
         break;
       default:
-        run[length++] = static_cast<wchar_t>(kCodePage437[byte]);
+        row[length++] = static_cast<wchar_t>(kCodePage437[byte]);
         // The PC moves to the next row at once after the last column.
-        if (cursor.X + length > window.Right || length == kLongestRun) {
-          flush_run();
+        if (cursor.X + length > window.Right || length == kLongestRow) {
+          draw_row();
           if (cursor.X > window.Right) {
             cursor.X = window.Left;
             LineFeed(attribute);
@@ -136,7 +136,7 @@ void ShowOnTerminal(uint8_t attribute, const uint8_t* bytes, int count) {
         }
     }
   }
-  flush_run();
+  draw_row();
   SetConsoleCursorPosition(output, cursor);
 }
 
