@@ -248,7 +248,7 @@ struct Walk {
   int links = 0;
 };
 
-void MoveTo(Walk& walk, int folder) {
+void HoldFolder(Walk& walk, int folder) {
   if (walk.folder >= 0) close(walk.folder);
   walk.folder = folder;
 }
@@ -401,7 +401,7 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
         code = CodeForErrno(errno, DirectionOf(access));
         break;
       }
-      MoveTo(walk, root);
+      HoldFolder(walk, root);
     }
     char* part = walk.path;
     while (*part == '/') ++part;
@@ -456,7 +456,7 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
         code = kPathNotFound;
         break;
       }
-      MoveTo(walk, look);
+      HoldFolder(walk, look);
       std::strcpy(walk.path, left);
       continue;
     }
@@ -464,7 +464,7 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
     close(look);
     break;
   }
-  MoveTo(walk, -1);
+  HoldFolder(walk, -1);
   return code;
 }
 
