@@ -20,6 +20,13 @@ mapfile -t lines < <(sed -n '/^## Scheduling/,/^## /p' "$root/README.md" |
   grep -E '^    (PATH=|[0-9]+ [0-9]+ \* \* \* )' | sed 's/^    //')
 [ ${#lines[@]} -ge 4 ] || { echo "no crontab lines found in the README"; exit 1; }
 
+# Cron starts a job in a session of its own, with no terminal: so does this,
+# and so no run reaches the terminal of whoever runs the tests.
+as_cron() {
+  setsid -w env -i HOME="$home" PATH=/usr/bin:/bin "${path_line%%=*}=${path_line#*=}" \
+    /bin/sh -c "$1" </dev/null
+}
+
 jobs=0
 path_line=""
 for line in "${lines[@]}"; do
@@ -34,8 +41,7 @@ for line in "${lines[@]}"; do
   mkdir "$board"
   cp "$root"/examples/board/* "$board"/
   printf '1\r\n' > "$board/pointer.ndx"
-  env -i HOME="$home" PATH=/usr/bin:/bin "${path_line%%=*}=${path_line#*=}" \
-    /bin/sh -c "$command" </dev/null >"$work/mail" 2>&1 ||
+  as_cron "$command" >"$work/mail" 2>&1 ||
     { echo "cron line failed: $line"; cat "$work/mail"; exit 1; }
   if [ ! -s "$board/auto.asc" ] || [ "$(tr -d '\r' < "$board/pointer.ndx")" = 1 ]; then
     echo "cron line posted no quote: $line"
@@ -43,8 +49,7 @@ for line in "${lines[@]}"; do
   fi
   if [[ $command == *dictumbox.log* ]]; then
     rm -rf "$board"
-    env -i HOME="$home" PATH=/usr/bin:/bin "${path_line%%=*}=${path_line#*=}" \
-      /bin/sh -c "$command" </dev/null >/dev/null 2>&1 || true
+    as_cron "$command" >/dev/null 2>&1 || true
     grep -q . "$home/dictumbox.log" ||
       { echo "the log line kept nothing of a failed cd: $line"; exit 1; }
   fi
