@@ -14,11 +14,15 @@ wineboot --init >/dev/null 2>&1 || true
 wineserver -p 60 || true
 bash scripts/build.sh windows
 bash scripts/run_tests.sh windows
-# The console as a SysOp sees it, through the Linux suite's terminal.
-if [ -x build/default/dictumbox_tests ]; then
-  DICTUMBOX_WINDOWS_PROGRAM="$root/build/windows/dictumbox.exe" \
-    build/default/dictumbox_tests --gtest_filter='ConsoleTest.WindowsConsole*'
+# The console as a SysOp sees it, through the Linux suite's terminal: a
+# fresh clone has no Linux build yet, so this makes one.
+if [ ! -x build/default/dictumbox_tests ]; then
+  echo "windows: building the Linux suite (build/default) for the console check"
+  bash scripts/setup.sh build test
+  bash scripts/build.sh default
 fi
+DICTUMBOX_WINDOWS_PROGRAM="$root/build/windows/dictumbox.exe" \
+  build/default/dictumbox_tests --gtest_filter='ConsoleTest.WindowsConsole*'
 # The zip's texts are for Windows: CR LF on every line, and no word of
 # cron, Linux's folders or its tools.
 for text in build/windows/windows/*; do
