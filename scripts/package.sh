@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package (linked dynamically, as Debian prefers) with the
+# Builds the Debian package (linked dynamically, as Debian prefers; the 32-bit
+# ARM one static, see below) with the
 # build flags Debian's policy asks for, checks it with lintian (no error and
 # no warning may remain) and that a second packing gives the same bytes.
 # With arm64 or armhf it cross-builds that architecture's package and also
@@ -19,15 +20,18 @@ bash scripts/build.sh "$preset" \
 
 pack=()
 case $arch in
-  arm64) triplet=aarch64-linux-gnu emulator=qemu-aarch64-static ;;
-  armhf) triplet=arm-linux-gnueabihf emulator=qemu-arm-static ;;
+  arm64) triplet=aarch64-linux-gnu ;;
+  # The 32-bit package holds a static program built by Debian's armel
+  # toolchain: armhf's libraries are ARMv7 code, which the ARMv6 of a Pi 1
+  # or Zero cannot run, and a static program takes none of them.
+  armhf) triplet=arm-linux-gnueabi ;;
   *) triplet="" ;;
 esac
-if [ -n "$triplet" ]; then
+program="build/$preset/dictumbox"
+if [ -n "$triplet" ] && "$triplet-readelf" -d "$program" | grep -q '(NEEDED)'; then
   # No library of that architecture is known to dpkg here: the program
-  # itself says which libraries it needs (the C library, and on armhf GCC's
-  # run-time helpers), and the newest C library version it calls.
-  program="build/$preset/dictumbox"
+  # itself says which libraries it needs (the C library, and GCC's run-time
+  # helpers where it takes them), and the newest C library version it calls.
   glibc=$("$triplet-objdump" -T "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -1)
   depends="libc6 (>= $glibc)"
   for library in $("$triplet-readelf" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
@@ -59,17 +63,8 @@ cmp -s "$work/first.deb" "$deb" || { echo "package: a second packing differs" >&
 echo "package: a second packing gives the same bytes"
 
 if [ -n "$triplet" ]; then
-  # The packaged program itself, run as the Pi runs it.
+  # The packaged program itself, on every Pi the package is for.
   dpkg-deb -x "$deb" "$work/root"
-  mkdir "$work/board"
-  cp examples/board/* "$work/board"/
-  run() { (cd "$work/board" && "$emulator" -L "/usr/$triplet" "$work/root/usr/bin/dictumbox" "$@" </dev/null); }
   version=$(dpkg-deb -f "$deb" Version)
-  run --version | grep -qx "Dictumbox ${version%-*}"
-  run >/dev/null
-  if [ "$(tr -d '\r' < "$work/board/pointer.ndx")" = 1 ] || [ ! -s "$work/board/auto.asc" ]; then
-    echo "package: the packaged program posted no quote under $emulator" >&2
-    exit 1
-  fi
-  echo "package: the $arch program posts a quote under $emulator"
+  bash scripts/run_on_pis.sh "$arch" "$work/root/usr/bin/dictumbox" "${version%-*}" "the $arch package"
 fi
