@@ -2,10 +2,10 @@
 # page, the systemd units), filled in for the prefix this install is given:
 # `cmake --install --prefix` decides it only now, after the build.
 # Run from install(CODE) with DICTUMBOX_SOURCE_DIR, DICTUMBOX_BINARY_DIR and
-# the relative DICTUMBOX_BINDIR, DICTUMBOX_DOCDIR and DICTUMBOX_MANDIR set.
+# the relative DICTUMBOX_BINDIR, DICTUMBOX_EXAMPLESDIR and DICTUMBOX_MANDIR set.
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 set(BINDIR "${prefix}/${DICTUMBOX_BINDIR}")
-set(DOCDIR "${prefix}/${DICTUMBOX_DOCDIR}")
+set(EXAMPLES "${prefix}/${DICTUMBOX_EXAMPLESDIR}")
 set(made "${DICTUMBOX_BINARY_DIR}/prefixed")
 file(REMOVE_RECURSE "${made}")
 
@@ -34,7 +34,7 @@ configure_file("${units}/dictumbox.service.in" "${made}/system/dictumbox.service
 configure_file("${units}/dictumbox-user.service.in" "${made}/user/dictumbox.service" @ONLY)
 configure_file("${units}/dictumbox.timer" "${made}/system/dictumbox.timer" COPYONLY)
 configure_file("${units}/dictumbox.timer" "${made}/user/dictumbox.timer" COPYONLY)
-file(INSTALL DESTINATION "${DOCDIR}/examples/systemd" TYPE FILE
+file(INSTALL DESTINATION "${EXAMPLES}/systemd" TYPE FILE
   FILES "${made}/system/dictumbox.service" "${made}/system/dictumbox.timer")
-file(INSTALL DESTINATION "${DOCDIR}/examples/systemd/user" TYPE FILE
+file(INSTALL DESTINATION "${EXAMPLES}/systemd/user" TYPE FILE
   FILES "${made}/user/dictumbox.service" "${made}/user/dictumbox.timer")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The systemd units as an install into a prefix of its own leaves them: each
 # names the program installed there, passes systemd's own check (the user
-# units as user units), and the system service is rated safe.
+# units as user units), and the system service is rated safe; and the man
+# page names the examples where that install put them.
 # Usage: systemd_units_test.sh BUILD-FOLDER
 set -euo pipefail
 build=$1
@@ -10,7 +11,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix with space"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-units="$prefix/share/doc/dictumbox/examples/systemd"
+units="$prefix/share/dictumbox/examples/systemd"
+# Every path under the install's share/ that its man page names is there.
+named=0
+while read -r path; do
+  compgen -G "$path" >/dev/null || { echo "the man page names $path, which the install lacks"; exit 1; }
+  named=$((named + 1))
+done < <(zcat "$prefix/share/man/man1/dictumbox.1.gz" | grep -o "$prefix/share/[^ ,]*" | sort -u)
+[ "$named" -ge 2 ] || { echo "the man page names no example of the install"; exit 1; }
 for service in "$units/dictumbox.service" "$units/user/dictumbox.service"; do
   grep -qxF "ExecStart=\"$prefix/bin/dictumbox\"" "$service" ||
     { echo "$service does not start $prefix/bin/dictumbox"; exit 1; }
