@@ -4,7 +4,8 @@
 # build flags Debian's policy asks for, checks it with lintian (no error and
 # no warning may remain) and that a second packing gives the same bytes.
 # With arm64 or armhf it cross-builds that architecture's package and also
-# runs the packaged program under qemu.
+# runs the packaged program under qemu; without, it installs the package
+# into a minimal system (scripts/minimal_install.sh).
 # Usage: package.sh [arm64|armhf]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,3 +69,4 @@ if [ -n "$triplet" ]; then
   version=$(dpkg-deb -f "$deb" Version)
   bash scripts/run_on_pis.sh "$arch" "$work/root/usr/bin/dictumbox" "${version%-*}" "the $arch package"
 fi
+[ -n "$arch" ] || bash scripts/minimal_install.sh "$deb"
