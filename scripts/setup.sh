@@ -2,7 +2,8 @@
 # Installs the Debian packages of the groups named on the command line (see
 # scripts/packages) that this machine lacks: as root directly, otherwise
 # through sudo where sudo works; where neither can, prints exactly what to
-# run as root, once for the README's two commands as well, and fails.
+# run as root, once for the README's two commands as well, and fails. With
+# the build group it then checks that CMake and the compiler are new enough.
 set -euo pipefail
 list="$(dirname "$0")/packages"
 
@@ -24,8 +25,18 @@ missing_of() {
   done
 }
 
+# What the build group brings must also be new enough to build with.
+new_enough() {
+  case " $* " in
+    *" build "*) bash "$(dirname "$0")/minimums.sh" ;;
+  esac
+}
+
 mapfile -t missing < <(missing_of "$@")
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  new_enough "$@"
+  exit
+fi
 
 as_root() {
   echo "Installing: ${missing[*]}"
@@ -46,12 +57,14 @@ explain() {
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   as_root
+  new_enough "$@"
 elif ! command -v sudo >/dev/null 2>&1; then
   REASON="There is no sudo here." explain "$@"
 elif sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; then
   # At a terminal sudo may ask for the password once; without one it must
   # not ask at all.
   as_root sudo || REASON="Installing through sudo failed." explain "$@"
+  new_enough "$@"
 else
   REASON="sudo may not install packages for $(id -un)." explain "$@"
 fi

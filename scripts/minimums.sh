@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Stops with a plain message where this system's CMake or C++ compiler is
+# older than the build needs, before CMake fails with an error that names
+# something else (an older CMake reads no presets, and then looks for a
+# source folder named after the preset).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# GCC 9 is the oldest that builds and tests it (with -std=c++2a).
+least_gcc=9
+
+# CMake: what CMakeLists.txt asks, or what the presets' version needs.
+least_cmake=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+presets=$(sed -n 's/^ *"version": *\([0-9]*\).*/\1/p' "$root/CMakePresets.json" | head -1)
+# The CMake release that first reads each version of the presets file.
+for_presets=(0 3.19 3.20 3.21 3.23 3.24 3.25 3.27 3.28 3.30 3.31)
+least_cmake=$(printf '%s\n' "$least_cmake" "${for_presets[presets]}" | sort -V | tail -1)
+
+older() { [ "$1" != "$2" ] && [ "$(printf '%s\n' "$1" "$2" | sort -V | head -1)" = "$1" ]; }
+fail() {
+  echo "Dictumbox: $1" >&2
+  echo "Building it needs CMake $least_cmake or newer and GCC $least_gcc or newer;" \
+    "the README's Installing section says what serves an older system." >&2
+  exit 1
+}
+
+cmake_version=$(cmake --version 2>/dev/null | sed -n 's/^cmake version \([0-9.]*\).*/\1/p')
+[ -n "$cmake_version" ] || fail "no cmake is installed here."
+older "$cmake_version" "$least_cmake" && fail "this system's CMake is $cmake_version, too old to build it."
+
+compiler=${CXX:-c++}
+command -v "$compiler" >/dev/null 2>&1 || fail "no C++ compiler ($compiler) is installed here."
+macros=$("$compiler" -dM -E -x c++ /dev/null 2>/dev/null || true)
+if ! grep -q __clang__ <<<"$macros"; then
+  gcc=$(sed -n 's/^#define __GNUC__ //p' <<<"$macros")
+  [ -n "$gcc" ] && [ "$gcc" -lt "$least_gcc" ] &&
+    fail "this system's compiler is GCC $("$compiler" -dumpfullversion), too old to build it."
+fi
+true
