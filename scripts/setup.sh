@@ -25,7 +25,8 @@ missing_of() {
   done
 }
 
-# What the build group brings must also be new enough to build with.
+# What the build group brings must also be new enough to build with:
+# checked before anything else is installed where it is here already.
 new_enough() {
   case " $* " in
     *" build "*) bash "$(dirname "$0")/minimums.sh" ;;
@@ -33,10 +34,8 @@ new_enough() {
 }
 
 mapfile -t missing < <(missing_of "$@")
-if [ ${#missing[@]} -eq 0 ]; then
-  new_enough "$@"
-  exit
-fi
+[ -n "$(missing_of build)" ] || new_enough "$@"
+[ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root() {
   echo "Installing: ${missing[*]}"
