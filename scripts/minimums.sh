@@ -23,16 +23,31 @@ fail() {
   exit 1
 }
 
-cmake_version=$(cmake --version 2>/dev/null | sed -n 's/^cmake version \([0-9.]*\).*/\1/p')
-[ -n "$cmake_version" ] || fail "no cmake is installed here."
-older "$cmake_version" "$least_cmake" && fail "this system's CMake is $cmake_version, too old to build it."
+# Before they are installed, the versions Debian would install here.
+candidate() {
+  apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: \([0-9]*:\)\{0,1\}\([0-9.]*\).*/\2/p'
+}
+
+if command -v cmake >/dev/null 2>&1; then
+  cmake_version=$(cmake --version | sed -n 's/^cmake version \([0-9.]*\).*/\1/p')
+  older "$cmake_version" "$least_cmake" && fail "this system's CMake is $cmake_version, too old to build it."
+else
+  cmake_version=$(candidate cmake)
+  [ -n "$cmake_version" ] && older "$cmake_version" "$least_cmake" &&
+    fail "this system's CMake would be $cmake_version (its cmake package), too old to build it."
+fi
 
 compiler=${CXX:-c++}
-command -v "$compiler" >/dev/null 2>&1 || fail "no C++ compiler ($compiler) is installed here."
-macros=$("$compiler" -dM -E -x c++ /dev/null 2>/dev/null || true)
-if ! grep -q __clang__ <<<"$macros"; then
-  gcc=$(sed -n 's/^#define __GNUC__ //p' <<<"$macros")
-  [ -n "$gcc" ] && [ "$gcc" -lt "$least_gcc" ] &&
-    fail "this system's compiler is GCC $("$compiler" -dumpfullversion), too old to build it."
+if command -v "$compiler" >/dev/null 2>&1; then
+  macros=$("$compiler" -dM -E -x c++ /dev/null 2>/dev/null || true)
+  if ! grep -q __clang__ <<<"$macros"; then
+    gcc=$(sed -n 's/^#define __GNUC__ //p' <<<"$macros")
+    [ -n "$gcc" ] && [ "$gcc" -lt "$least_gcc" ] &&
+      fail "this system's compiler is GCC $("$compiler" -dumpfullversion), too old to build it."
+  fi
+else
+  gcc=$(candidate g++)
+  [ -n "$gcc" ] && [ "${gcc%%.*}" -lt "$least_gcc" ] &&
+    fail "this system's GCC would be $gcc (its g++ package), too old to build it."
 fi
 true

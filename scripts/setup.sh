@@ -26,7 +26,8 @@ missing_of() {
 }
 
 # What the build group brings must also be new enough to build with:
-# checked before anything else is installed where it is here already.
+# checked before anything is installed (what is not here yet, by the
+# version Debian would install), and again once it is.
 new_enough() {
   case " $* " in
     *" build "*) bash "$(dirname "$0")/minimums.sh" ;;
@@ -34,7 +35,7 @@ new_enough() {
 }
 
 mapfile -t missing < <(missing_of "$@")
-[ -n "$(missing_of build)" ] || new_enough "$@"
+new_enough "$@"
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root() {
