@@ -55,6 +55,17 @@ if echo "$report" | grep -qE '^(E|W): '; then
 fi
 echo "lintian: no error and no warning"
 
+# Debian's policy where lintian says nothing: every document over 4 kB is
+# compressed (copyright aside), and the licence is in copyright alone.
+loose=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $6 ~ /^\.\/usr\/share\/doc\// &&
+  (($3 > 4096 && $6 !~ /(\.gz|\/copyright)$/) || $6 ~ /\/(LICEN[CS]E|COPYING)[^\/]*$/) { print $6 }')
+if [ -n "$loose" ]; then
+  echo "package: documents uncompressed over 4 kB, or a second copy of the licence:" >&2
+  echo "$loose" >&2
+  exit 1
+fi
+echo "package: its documents are compressed, its licence only in copyright"
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$deb" "$work/first.deb"
