@@ -20,12 +20,13 @@ fresh() {
   mkdir "$board"
   cp "$root"/examples/board/* "$board"/
 }
-# Runs a command in the board with no standard input, keeping its status
-# and what it printed; the output goes through a pipe, which a file-size
-# limit does not cut.
+# Runs a command in the board with no standard input and, in a session of
+# its own, no terminal (so that no run draws on the terminal of whoever runs
+# the tests), keeping its status and what it printed; the output goes
+# through a pipe, which a file-size limit does not cut.
 run() {
   status=0
-  output=$(cd "$board" && "$@" </dev/null 2>/dev/null) || status=$?
+  output=$(cd "$board" && setsid -w "$@" </dev/null 2>/dev/null) || status=$?
 }
 
 # A run that holds the board's lock and waits at its first ftruncate (the
@@ -34,7 +35,7 @@ run() {
 holder=""
 start_holder() {
   echo old >"$board/auto.asc"
-  (cd "$board" && exec strace -qq -o /dev/null -e trace=ftruncate \
+  (cd "$board" && exec setsid -w strace -qq -o /dev/null -e trace=ftruncate \
     -e inject=ftruncate:delay_enter=6000000:when=1 "$program" </dev/null >/dev/null) &
   holder=$!
   local inode
@@ -63,7 +64,7 @@ situation_folder_removed() {
   fresh
   mkdir "$board/gone"
   status=0
-  output=$(cd "$board/gone" && rmdir "$board/gone" && exec "$program" </dev/null) || status=$?
+  output=$(cd "$board/gone" && rmdir "$board/gone" && exec setsid -w "$program" </dev/null) || status=$?
 }
 situation_few_handles() { fresh; run bash -c 'ulimit -n 5 && exec "$0"' "$program"; }
 situation_display_is_folder() { fresh; mkdir "$board/auto.asc"; run "$program"; }
