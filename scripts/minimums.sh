@@ -19,7 +19,7 @@ older() { [ "$1" != "$2" ] && [ "$(printf '%s\n' "$1" "$2" | sort -V | head -1)"
 fail() {
   echo "Dictumbox: $1" >&2
   echo "Building it needs CMake $least_cmake or newer and GCC $least_gcc or newer;" \
-    "the README's Installing section says what serves an older system." >&2
+    "the README says what serves an older system." >&2
   exit 1
 }
 
