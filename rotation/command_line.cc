@@ -1,15 +1,20 @@
 // Answers --version and --help; every other command line posts a quote.
 #include "rotation/command_line.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "streams/failure_codes.h"
 #include "streams/host_process.h"
 
 namespace rotation {
 namespace {
 
-constexpr char kVersionText[] = "Dictumbox " DICTUMBOX_VERSION "\n";
-constexpr char kUsageText[] =
+// Each length comes from its text: a line changed can never leave a byte
+// out or send the terminating NUL.
+constexpr std::string_view kVersionText = "Dictumbox " DICTUMBOX_VERSION "\n";
+constexpr std::string_view kUsageText =
     "Usage: dictumbox\n"
     "Shows and posts the next quote of the board in the current folder: reads\n"
     "quotes.bbs, pointer.ndx and dix.cfg, writes auto.asc, and moves\n"
@@ -19,22 +24,27 @@ constexpr char kUsageText[] =
     "  dictumbox --version  prints the version\n"
     "See dictumbox(1) for the files, the exit statuses and the messages.\n";
 
-bool Answer(const char* text, size_t length) {
-  streams::WriteToStandardOutput(text, length);
-  return true;
+int Answer(std::string_view text) {
+  uint16_t code = streams::WriteToStandardOutput(text.data(), text.size());
+  if (code == streams::kNoFailure) return 0;
+  char report[sizeof "dictumbox: write error on standard output: code 000\n"];
+  int length = std::snprintf(report, sizeof report,
+                             "dictumbox: write error on standard output: "
+                             "code %03u\n",
+                             code % 1000u);
+  streams::WriteToStandardError(report, static_cast<size_t>(length));
+  return code;
 }
 
 }  // namespace
 
-bool AnswerCommandLine(int count, const char* const* words) {
+int AnswerCommandLine(int count, const char* const* words) {
   // Exactly one argument: a board's timed event that passes several, or
   // anything else, still gets its quote.
-  if (count != 2) return false;
-  if (std::strcmp(words[1], "--version") == 0)
-    return Answer(kVersionText, sizeof kVersionText - 1);
-  if (std::strcmp(words[1], "--help") == 0)
-    return Answer(kUsageText, sizeof kUsageText - 1);
-  return false;
+  if (count != 2) return kNotAnswered;
+  if (std::strcmp(words[1], "--version") == 0) return Answer(kVersionText);
+  if (std::strcmp(words[1], "--help") == 0) return Answer(kUsageText);
+  return kNotAnswered;
 }
 
 }  // namespace rotation

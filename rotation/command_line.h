@@ -5,10 +5,15 @@
 
 namespace rotation {
 
+constexpr int kNotAnswered = -1;
+
 // "--version" or "--help" given alone: prints the answer on standard output
-// and returns true; the run must then end with status 0 and touch no file.
-// Any other command line is ignored, as the run takes no arguments.
-bool AnswerCommandLine(int count, const char* const* words);
+// and returns the status the run must then end with, touching no file: 0,
+// or the failure code of a write that failed (101 for a full device),
+// reported on standard error, so that a script never takes a lost answer
+// for one given. Any other command line is ignored, as the run takes no
+// arguments: kNotAnswered.
+int AnswerCommandLine(int count, const char* const* words);
 
 }  // namespace rotation
 

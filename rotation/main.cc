@@ -5,6 +5,7 @@
 // Every argument but a lone --version or --help is ignored: the run has no
 // options.
 int main(int count, char** words) {
-  if (rotation::AnswerCommandLine(count, words)) return 0;
+  int answered = rotation::AnswerCommandLine(count, words);
+  if (answered != rotation::kNotAnswered) return answered;
   rotation::RunSequence();
 }

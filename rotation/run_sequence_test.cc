@@ -78,15 +78,18 @@ TEST(RunSequenceTest, ArgumentsChangeNothing) {
 }
 
 // A SysOp asks what the program is before trusting it with a board: the
-// answer comes on standard output, and no file is read, made or changed,
-// in a board or in a folder that is none.
+// answer comes on standard output, whole and nothing after it, and no file
+// is read, made or changed, in a board or in a folder that is none.
 TEST(RunSequenceTest, VersionAndHelpAloneAnswerAndTouchNothing) {
   const struct {
     const char* argument;
     const char* answer_starts;
+    const char* answer_ends;
   } kCases[] = {
-      {"--version", "Dictumbox " DICTUMBOX_VERSION "\n"},
-      {"--help", "Usage: dictumbox\n"},
+      {"--version", "Dictumbox " DICTUMBOX_VERSION "\n", "\n"},
+      {"--help", "Usage: dictumbox\n",
+       "\nSee dictumbox(1) for the files, the exit statuses and the "
+       "messages.\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);
@@ -97,13 +100,34 @@ TEST(RunSequenceTest, VersionAndHelpAloneAnswerAndTouchNothing) {
     for (const ScopedTempDir* dir : {&board, &elsewhere}) {
       RunResult run = RunDictumbox(dir->path(), {c.argument});
       EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.standard_output.rfind(c.answer_starts, 0), 0u)
-          << run.standard_output;
+      const std::string& answer = run.standard_output;
+      EXPECT_EQ(answer.rfind(c.answer_starts, 0), 0u) << answer;
+      std::string ends = c.answer_ends;
+      ASSERT_GE(answer.size(), ends.size());
+      EXPECT_EQ(answer.substr(answer.size() - ends.size()), ends) << answer;
+      EXPECT_EQ(answer.find('\0'), std::string::npos);
     }
     EXPECT_EQ(ReadFile(board.File("pointer.ndx")), "7\r\n");
     EXPECT_EQ(ReadFile(board.File("auto.asc")), "old");
     EXPECT_FALSE(FileExists(elsewhere.File("auto.asc")));
     EXPECT_FALSE(FileExists(elsewhere.File("pointer.ndx")));
+  }
+}
+
+// An answer that cannot be written is no answer: as GNU programs do, the
+// run says so on standard error and ends with the failure's own code.
+TEST(RunSequenceTest, AnswerIntoAFullDeviceEndsWith101AndSaysSo) {
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  for (const char* argument : {"--version", "--help"}) {
+    SCOPED_TRACE(argument);
+    ScopedTempDir dir;
+    ChildLimits limits;
+    limits.standard_output_file = "/dev/full";
+    limits.standard_error_file = dir.File("errors");
+    RunResult run = RunDictumbox(dir.path(), {argument}, limits);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(ReadFile(dir.File("errors")),
+              "dictumbox: write error on standard output: code 101\n");
   }
 }
 

@@ -31,11 +31,22 @@ void HoldEnds() {
 
 void ReleaseEnds() { sigprocmask(SIG_SETMASK, &before_hold, nullptr); }
 
-void WriteToStandardOutput(const char* bytes, size_t count) {
+namespace {
+
+uint16_t WriteTo(int handle, const char* bytes, size_t count) {
   int taken = 0;
-  // Nowhere is left to report a failure of the report itself to.
-  WriteAll(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes),
-           static_cast<int>(count), &taken);
+  return WriteAll(handle, reinterpret_cast<const uint8_t*>(bytes),
+                  static_cast<int>(count), &taken);
+}
+
+}  // namespace
+
+uint16_t WriteToStandardOutput(const char* bytes, size_t count) {
+  return WriteTo(STDOUT_FILENO, bytes, count);
+}
+
+void WriteToStandardError(const char* bytes, size_t count) {
+  WriteTo(STDERR_FILENO, bytes, count);
 }
 
 void EndProcess(int status) { _exit(status); }

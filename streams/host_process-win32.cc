@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "streams/failure_codes.h"
 #include "streams/host_files.h"
 #include "streams/host_process.h"
 
@@ -23,14 +24,26 @@ void ReleaseEnds() { holding = false; }
 // Windows never hands a new file the number of a closed standard handle.
 void KeepStandardHandlesOpen() {}
 
-void WriteToStandardOutput(const char* bytes, size_t count) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return;
+namespace {
+
+// A program started with no such handle has nowhere to write it.
+uint16_t WriteTo(DWORD which, const char* bytes, size_t count) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return kNoFailure;
   int taken = 0;
-  // Nowhere is left to report a failure of the report itself to.
-  WriteAll(reinterpret_cast<FileHandle>(output),
-           reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(count),
-           &taken);
+  return WriteAll(reinterpret_cast<FileHandle>(handle),
+                  reinterpret_cast<const uint8_t*>(bytes),
+                  static_cast<int>(count), &taken);
+}
+
+}  // namespace
+
+uint16_t WriteToStandardOutput(const char* bytes, size_t count) {
+  return WriteTo(STD_OUTPUT_HANDLE, bytes, count);
+}
+
+void WriteToStandardError(const char* bytes, size_t count) {
+  WriteTo(STD_ERROR_HANDLE, bytes, count);
 }
 
 void EndProcess(int status) {

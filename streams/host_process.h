@@ -3,6 +3,7 @@
 #define STREAMS_HOST_PROCESS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace streams {
 
@@ -15,8 +16,11 @@ void KeepStandardHandlesOpen();
 // file is whole again.
 void HoldEnds();
 void ReleaseEnds();
-// Every byte, or as many as a closed or failing standard output takes.
-void WriteToStandardOutput(const char* bytes, size_t count);
+// Every byte, or as many as a closed or failing standard output takes;
+// returns 0, or the failure code of the write that failed.
+uint16_t WriteToStandardOutput(const char* bytes, size_t count);
+// For the one report that cannot go on standard output: its own failure.
+void WriteToStandardError(const char* bytes, size_t count);
 // Ends the process at once with the status; safe in a signal handler.
 [[noreturn]] void EndProcess(int status);
 

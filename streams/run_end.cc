@@ -21,6 +21,7 @@ void FatalStop(uint16_t code, CheckSite site) {
   int length = std::snprintf(message, sizeof message,
                              "Runtime error %03u at %04X:%04X.\r\n",
                              code % 1000u, site.file, site.line);
+  // Nowhere is left to report a failure of the report itself to.
   WriteToStandardOutput(message, static_cast<size_t>(length));
   EndProcess(code);
 }

@@ -75,6 +75,14 @@ const char* ProgramForNobody() {
   return copy.c_str();
 }
 
+void OpenOnto(const std::string& name, int handle) {
+  if (name.empty()) return;
+  int file = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (file < 0) _exit(125);
+  dup2(file, handle);
+  close(file);
+}
+
 }  // namespace
 
 bool AsNobody(const std::function<bool()>& work) {
@@ -102,6 +110,8 @@ StartedRun StartDictumbox(const std::string& dir,
     dup2(output[1], STDOUT_FILENO);
     close(output[0]);
     close(output[1]);
+    OpenOnto(limits.standard_output_file, STDOUT_FILENO);
+    OpenOnto(limits.standard_error_file, STDERR_FILENO);
     if (limits.read_only_folder &&
         (unshare(CLONE_NEWNS) != 0 ||
          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||

@@ -49,6 +49,10 @@ struct ChildLimits {
   // The tests' build of the program that waits only
   // kShortLockWaitMilliseconds for a board another run holds.
   bool short_lock_wait = false;
+  // Standard output and error opened on these files (the null device, a
+  // full device) in place of the pipe the test reads and of the test's own.
+  std::string standard_output_file;
+  std::string standard_error_file;
   // A run still going after this long is ended by SIGALRM, so that a hang
   // fails the test rather than stalling the suite.
   unsigned seconds_allowed = 120;
