@@ -82,6 +82,18 @@ void Handle(int signal_number, void (*handler)(int), int flags = 0,
   sigaction(signal_number, &action, nullptr);
 }
 
+// A signal the run was started with ignored stays ignored, as Unix
+// programs keep it: nohup's SIGHUP, the SIGINT and SIGQUIT of a script's
+// "dictumbox &", on which a board's event runner may rely.
+void HandleUnlessIgnored(int signal_number, void (*handler)(int), int flags = 0,
+                         bool others_wait = false) {
+  struct sigaction before = {};
+  if (sigaction(signal_number, nullptr, &before) == 0 &&
+      before.sa_handler == SIG_IGN)
+    return;
+  Handle(signal_number, handler, flags, others_wait);
+}
+
 // From a signal handler: a terminal stopped by flow control (Ctrl-S) must
 // not hold the end or the stop for long, so the bytes wait a moment at most
 // for room.
@@ -337,14 +349,14 @@ void RestoreTerminal() {
 
 void InstallBreakKeys(volatile std::sig_atomic_t* pending) {
   break_pending = pending;
-  Handle(SIGINT, OnBreakKey);
+  HandleUnlessIgnored(SIGINT, OnBreakKey);
   // An ending signal's handler runs to its end: another signal meanwhile
   // waits, and the process ends before it is taken.
   for (int signal_number : kEndingSignals)
-    Handle(signal_number, OnEndingSignal, 0, true);
+    HandleUnlessIgnored(signal_number, OnEndingSignal, 0, true);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    Handle(signal_number, OnEndingSignal, 0, true);
-  Handle(SIGTSTP, OnStop, SA_RESETHAND | SA_NODEFER);
+    HandleUnlessIgnored(signal_number, OnEndingSignal, 0, true);
+  HandleUnlessIgnored(SIGTSTP, OnStop, SA_RESETHAND | SA_NODEFER);
   Handle(SIGCONT, OnContinue);
   // A file-size limit is then a short write (status 101), not a kill, and a
   // closed standard output cannot kill the fatal stop's message.

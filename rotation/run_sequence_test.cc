@@ -1,13 +1,16 @@
 // Whole runs of the program: how a run ends, and what it leaves on disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
@@ -28,11 +31,15 @@ using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
 using testing_support::FatalLocation;
 using testing_support::FileExists;
+using testing_support::FinishDictumbox;
 using testing_support::HaveNobody;
+using testing_support::HoldBoard;
 using testing_support::ReadFile;
 using testing_support::RunDictumbox;
 using testing_support::RunResult;
 using testing_support::ScopedTempDir;
+using testing_support::StartDictumbox;
+using testing_support::StartedRun;
 using testing_support::WriteBoard;
 using testing_support::WriteFile;
 
@@ -128,6 +135,65 @@ TEST(RunSequenceTest, AnswerIntoAFullDeviceEndsWith101AndSaysSo) {
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(ReadFile(dir.File("errors")),
               "dictumbox: write error on standard output: code 101\n");
+  }
+}
+
+// True once the process catches SIGTERM: the run has set up its signals.
+bool CatchesTermination(int process) {
+  std::string status = ReadFile("/proc/" + std::to_string(process) + "/status");
+  size_t caught = status.find("SigCgt:\t");
+  if (caught == std::string::npos) return false;
+  unsigned long long mask = std::stoull(status.substr(caught + 8), nullptr, 16);
+  return (mask >> (SIGTERM - 1) & 1) != 0;
+}
+
+// A signal the run was started with ignored stays ignored, as nohup and a
+// script's "&" leave them: the run sent it while it waits for the board
+// goes on to its end. Started with every signal at its default, the same
+// signal ends it with the break status.
+TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
+  const char* const kDirect = "echo $$; exec \"$@\"";
+  const char* const kNohup = "echo $$; exec nohup \"$@\"";
+  // A shell with no job control starts "&" with SIGINT and SIGQUIT ignored.
+  const char* const kBackground = "\"$@\" & echo $!; wait $!";
+  const struct {
+    const char* name;
+    const char* script;
+    int signal_number;
+    int status;
+  } kCases[] = {
+      {"nohup, SIGHUP", kNohup, SIGHUP, 0},
+      {"&, SIGINT", kBackground, SIGINT, 0},
+      {"&, SIGQUIT", kBackground, SIGQUIT, 0},
+      {"&, SIGTERM", kBackground, SIGTERM, 255},
+      {"direct, SIGHUP", kDirect, SIGHUP, 255},
+      {"direct, SIGINT", kDirect, SIGINT, 255},
+      {"direct, SIGQUIT", kDirect, SIGQUIT, 255},
+  };
+  if (std::system("command -v nohup >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "nohup is not installed";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    int holder = HoldBoard(dir.path());
+    ChildLimits limits;
+    limits.launch_script = c.script;
+    limits.standard_error_file = "/dev/null";
+    StartedRun started = StartDictumbox(dir.path(), {}, limits);
+    ASSERT_GT(started.program, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!CatchesTermination(started.program) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(started.program, c.signal_number);
+    // Taken while the run still waits for the board.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    close(holder);
+    RunResult run = FinishDictumbox(started);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+              c.status == 0 ? "4\r\n" : "1\r\n");
   }
 }
 

@@ -146,6 +146,10 @@ StartedRun StartDictumbox(const std::string& dir,
       close(STDERR_FILENO);
     }
     std::vector<char*> argv;
+    if (!limits.launch_script.empty()) {
+      for (const char* word : {"sh", "-c", limits.launch_script.c_str(), "sh"})
+        argv.push_back(const_cast<char*>(word));
+    }
 #ifdef DICTUMBOX_EMULATOR
     // A program built for another processor runs under its emulator.
     argv.push_back(const_cast<char*>(DICTUMBOX_EMULATOR));
@@ -154,11 +158,17 @@ StartedRun StartDictumbox(const std::string& dir,
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(122);
   }
   close(output[1]);
-  return {child, output[0]};
+  StartedRun run = {child, output[0]};
+  if (limits.launch_script.empty()) return run;
+  std::string line;
+  char byte;
+  while (read(run.output, &byte, 1) == 1 && byte != '\n') line += byte;
+  run.program = line.empty() ? -1 : std::atoi(line.c_str());
+  return run;
 }
 
 RunResult FinishDictumbox(const StartedRun& run) {

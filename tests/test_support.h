@@ -53,6 +53,10 @@ struct ChildLimits {
   // full device) in place of the pipe the test reads and of the test's own.
   std::string standard_output_file;
   std::string standard_error_file;
+  // The program started by "sh -c" with this script, which gets the
+  // program and its arguments as "$@" and must first print the number of
+  // the program's process on a line of its own (StartedRun::program).
+  std::string launch_script;
   // A run still going after this long is ended by SIGALRM, so that a hang
   // fails the test rather than stalling the suite.
   unsigned seconds_allowed = 120;
@@ -78,7 +82,8 @@ RunResult RunDictumbox(const std::string& dir,
 // without threads (a forked thread may hang under an emulator). POSIX only.
 struct StartedRun {
   int process;
-  int output;  // the read end of its standard output
+  int output;        // the read end of its standard output
+  int program = -1;  // the program's own process, with a launch script
 };
 StartedRun StartDictumbox(const std::string& dir,
                           const std::vector<std::string>& arguments = {},
