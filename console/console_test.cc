@@ -29,6 +29,9 @@ using testing_support::TerminalSession;
 using testing_support::WriteBoard;
 using testing_support::WriteFile;
 
+// SGR 0: the terminal's own colours.
+constexpr char kTerminalsOwnPen[] = "\x1b[0m";
+
 const char* const kBanner[] = {
     "",
     "                        ┌─────────────────────────────┐",
@@ -415,33 +418,54 @@ std::string TextShown(const std::string& received) {
   return text;
 }
 
-// Every signal that would end the run ends it at once with 255 and the
-// terminal restored, also while output waits on a terminal that Ctrl-S
-// (XOFF) has stopped.
+// Every signal that would end the run ends it at once with 255, the
+// terminal restored and its own pen put back, also while output waits on a
+// terminal that Ctrl-S (XOFF) has stopped: the run restarts the output, as
+// the kernel does for a break key, so that after Ctrl-Q the prompt is in
+// the terminal's own colours.
 TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
   const struct {
     int signal_number;
     bool flow_stopped;
+    bool by_key = false;  // Ctrl-\ typed rather than the signal sent
   } kCases[] = {
-      {SIGTERM, false}, {SIGHUP, false}, {SIGQUIT, false}, {SIGUSR1, false},
-      {SIGALRM, false}, {SIGTERM, true}, {SIGQUIT, true},
+      {SIGTERM, false},      {SIGHUP, false},  {SIGQUIT, false},
+      {SIGUSR1, false},      {SIGALRM, false}, {SIGRTMAX, false},
+      {SIGTERM, true},       {SIGHUP, true},   {SIGQUIT, true},
+      {SIGQUIT, true, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
-                 (c.flow_stopped ? ", after Ctrl-S" : ""));
+                 (c.flow_stopped ? ", after Ctrl-S" : "") +
+                 (c.by_key ? ", by its key" : ""));
     ScopedTempDir dir;
     TerminalSession screen(80, 25);
-    RunInterrupted(screen, dir, [&] {
+    bool ended = false;
+    WriteLongQuoteBoard(dir);
+    // No Ctrl-Q follows: a run that leaves the output held leaves its last
+    // bytes unread, and the terminal would show them only after Ctrl-Q.
+    screen.Run(dir.path(), "", [&](const std::string& received) {
+      if (ended || received.find("line 5") == std::string::npos) return;
       if (c.flow_stopped) {
         screen.SendKeys("\x13");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-      kill(screen.pid(), c.signal_number);
+      if (c.by_key) {
+        screen.SendKeys("\x1c");
+      } else {
+        kill(screen.pid(), c.signal_number);
+      }
+      ended = true;
     });
     EXPECT_EQ(screen.status(), 255);
-    EXPECT_EQ(screen.received().find("^C"), std::string::npos);
+    const std::string& received = screen.received();
+    EXPECT_EQ(received.find("^C"), std::string::npos);
     EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    size_t reset = received.rfind(kTerminalsOwnPen);
+    ASSERT_NE(reset, std::string::npos) << "no pen reset";
+    EXPECT_GT(reset, received.rfind("\x1b[0;")) << "the quote's pen is left";
+    EXPECT_GT(reset, received.rfind("line ")) << "glyphs after the reset";
   }
 }
 
@@ -781,9 +805,10 @@ TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
           << "the shell gets its own modes while the run is stopped";
       size_t stopped = received.find("Stopped", key_sent_at);
       ASSERT_NE(stopped, std::string::npos);
-      EXPECT_EQ(LastPenBefore(received, stopped), "\x1b[0m");
+      EXPECT_EQ(LastPenBefore(received, stopped), kTerminalsOwnPen);
     }
-    EXPECT_EQ(received.rfind("\x1b[0m") > received.rfind("\x1b[0;"), true)
+    EXPECT_EQ(received.rfind(kTerminalsOwnPen) > received.rfind("\x1b[0;"),
+              true)
         << "the pen is the terminal's own at the end";
     EXPECT_EQ(received.find("Thanks for using") != std::string::npos,
               c.draws_summary);

@@ -61,7 +61,8 @@ volatile std::sig_atomic_t* break_pending = nullptr;
 uint8_t gathered[kGatheredCapacity];
 int gathered_count = 0;
 // How much of the gathered bytes the terminal has taken, kept up by the
-// write loop itself, so that an ending signal hands over the rest.
+// write loop itself, so that a stop or an ending signal hands over the
+// rest.
 int gathered_taken = 0;
 Screen screen;
 uint8_t rendered[RenderedCapacity(kRenderChunk)];
@@ -96,16 +97,33 @@ void HandleUnlessIgnored(int signal_number, void (*handler)(int), int flags = 0,
 
 // From a signal handler: a terminal stopped by flow control (Ctrl-S) must
 // not hold the end or the stop for long, so the bytes wait a moment at most
-// for room.
-void SendWaitingBriefly(const uint8_t* bytes, size_t left) {
-  for (int tries = 0; left > 0 && tries < kBriefWaitTries; ++tries) {
+// for room. Returns how many the terminal took.
+size_t SendWaitingBriefly(const uint8_t* bytes, size_t count) {
+  size_t sent = 0;
+  for (int tries = 0; sent < count && tries < kBriefWaitTries; ++tries) {
     pollfd room = {terminal, POLLOUT, 0};
     if (poll(&room, 1, kBriefWaitMilliseconds) <= 0) continue;
-    ssize_t taken = write(terminal, bytes, left);
-    if (taken <= 0) continue;
-    bytes += taken;
-    left -= static_cast<size_t>(taken);
+    ssize_t taken = write(terminal, bytes + sent, count - sent);
+    if (taken > 0) sent += static_cast<size_t>(taken);
   }
+  return sent;
+}
+
+// From a signal handler, before the end or the stop: output held by Ctrl-S
+// is restarted, as the kernel does for Ctrl-C, and what the console has
+// rendered but not yet handed over goes to the terminal, so that the screen
+// is never behind the display file and the cursor stands where the screen
+// model has it.
+void HandOverBriefly() {
+  if (terminal < 0 || !in_use) return;
+  // TCOON alone restarts only what TCOOFF stopped; after TCOOFF it also
+  // lifts the stop that Ctrl-S put on.
+  tcflow(terminal, TCOOFF);
+  tcflow(terminal, TCOON);
+  if (gathered_count > gathered_taken)
+    gathered_taken += static_cast<int>(SendWaitingBriefly(
+        gathered + gathered_taken,
+        static_cast<size_t>(gathered_count - gathered_taken)));
 }
 
 // The modes are set without waiting for output to drain, and counted as
@@ -122,12 +140,8 @@ void RestoreWaitingBriefly() {
 
 void OnBreakKey(int) { *break_pending = 1; }
 
-// The screen is never behind the display file: what the console has
-// rendered but not yet handed over goes to the terminal first.
 void OnEndingSignal(int) {
-  if (terminal >= 0 && in_use && gathered_count > gathered_taken)
-    SendWaitingBriefly(gathered + gathered_taken,
-                       static_cast<size_t>(gathered_count - gathered_taken));
+  HandOverBriefly();
   RestoreWaitingBriefly();
   streams::BreakStopAtOnce();
 }
