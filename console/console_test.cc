@@ -370,6 +370,20 @@ TEST(ConsoleTest, BannerShowsAndBreakWorksWhileTheBoardIsHeld) {
   }
 }
 
+// A shell with job control on the terminal, prompting "$ ". dash puts back
+// no modes of its own, so what a run leaves is what the shell and the next
+// command get; bash names a job as "[1]+ ... &" when it goes on with bg.
+void UseDash(TerminalSession& screen) {
+  screen.SetCommand({"dash", "-i"});
+  screen.SetEnvironment("PS1", "$ ");
+  screen.SetEnvironment("ENV", "");
+}
+
+void UseBash(TerminalSession& screen) {
+  screen.SetCommand({"bash", "--norc", "--noprofile", "--noediting", "-i"});
+  screen.SetEnvironment("PS1", "$ ");
+}
+
 // Started in the background of a shell with job control, a run neither
 // stops on the terminal nor draws over the foreground: it does its files
 // and ends by itself.
@@ -377,9 +391,7 @@ TEST(ConsoleTest, RunInTheBackgroundDrawsNothingAndEndsByItself) {
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   TerminalSession screen(80, 25);
-  screen.SetCommand({"dash", "-i"});
-  screen.SetEnvironment("PS1", "$ ");
-  screen.SetEnvironment("ENV", "");
+  UseDash(screen);
   bool sent = false, ended = false;
   screen.Run(dir.path(), "", [&](const std::string& received) {
     if (!sent && received.find("$ ") != std::string::npos) {
@@ -744,9 +756,7 @@ std::string LastPenBefore(const std::string& received, size_t place) {
   return received.substr(pen, received.find('m', pen) - pen + 1);
 }
 
-// Ctrl-\ and Ctrl-Z at a shell with job control, as a SysOp has it. dash
-// puts back no modes of its own, so what the run leaves is what the shell
-// and the next command get.
+// Ctrl-\ and Ctrl-Z at a shell with job control, as a SysOp has it.
 TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
   const struct {
     const char* name;
@@ -767,9 +777,7 @@ TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
     ScopedTempDir dir;
     WriteLongQuoteBoard(dir);
     TerminalSession screen(80, 25);
-    screen.SetCommand({"dash", "-i"});
-    screen.SetEnvironment("PS1", "$ ");
-    screen.SetEnvironment("ENV", "");
+    UseDash(screen);
     int step = 0;
     size_t key_sent_at = 0;
     bool modes_while_stopped = false;
@@ -815,6 +823,131 @@ TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
     EXPECT_EQ(received.find("typed-ahead"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
               c.status == 0 ? "20002\r\n" : "1\r\n");
+  }
+}
+
+// Ctrl-Z and fg twice in a long quote that is one line: at each stop the
+// shell gets its own modes, while the run goes on echo is off again, and
+// after each fg the quote goes on from where the shell left the cursor, in
+// its own colour, wrapping at the last column.
+TEST(ConsoleTest, CtrlZAndFgTwiceGoOnInTheRightModesColumnAndColour) {
+  ScopedTempDir dir;
+  Board board;
+  board.quotes = std::string(300000, 'q') + "\r\n*\r\n";
+  WriteBoard(dir, board);
+  // Tall enough that nothing scrolls away.
+  TerminalSession screen(80, 4000);
+  UseDash(screen);
+  int stops = 0;
+  size_t waiting_from = 0;
+  bool stopped_in_own_modes[2] = {false, false};
+  bool echo_off_when_resumed = false;
+  enum { kPrompt, kDrawing, kStopped, kEnding, kDone } step = kPrompt;
+  size_t qs_at_stop = 0;
+  screen.Run(dir.path(), "", [&](const std::string& received) {
+    if (step == kPrompt && received.find("$ ") != std::string::npos) {
+      screen.SendKeys(std::string(DICTUMBOX_BINARY) + "\n");
+      step = kDrawing;
+      waiting_from = received.size();
+    } else if (step == kDrawing &&
+               received.find(std::string(80, 'q'), waiting_from) !=
+                   std::string::npos &&
+               received.size() > qs_at_stop + 20000) {
+      if (stops == 1)
+        echo_off_when_resumed = (screen.CurrentModes().c_lflag & ECHO) == 0;
+      // Not reading for a moment lets the run block on the terminal in
+      // the middle of a row.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      screen.SendKeys("\x1a");
+      waiting_from = received.size();
+      step = kStopped;
+    } else if (step == kStopped &&
+               received.find("Stopped", waiting_from) != std::string::npos) {
+      stopped_in_own_modes[stops] =
+          SameModes(screen.CurrentModes(), screen.modes_before());
+      screen.SendKeys("fg\n");
+      qs_at_stop = received.size();
+      waiting_from = received.size();
+      step = ++stops < 2 ? kDrawing : kEnding;
+    } else if (step == kEnding && received.rfind("$ ") > waiting_from) {
+      screen.SendKeys("echo status=$?; exit\n");
+      step = kDone;
+    }
+  });
+  ASSERT_EQ(stops, 2);
+  EXPECT_NE(screen.received().find("status=0"), std::string::npos);
+  EXPECT_TRUE(stopped_in_own_modes[0]);
+  EXPECT_TRUE(stopped_in_own_modes[1]) << "the second Ctrl-Z as the first";
+  EXPECT_TRUE(echo_off_when_resumed);
+  EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "3\r\n");
+  int resumed_rows = 0;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    if (screen.RowText(row) != "$ fg") continue;
+    // The shell names the job on the row after its "fg"; the quote goes on
+    // below, in full rows up to its last.
+    for (int below = row + 2; screen.RowText(below)[0] == 'q'; ++below) {
+      SCOPED_TRACE("row " + std::to_string(below));
+      if (screen.RowText(below + 1)[0] == 'q') {
+        EXPECT_EQ(screen.RowText(below), std::string(80, 'q'));
+      }
+      ExpectColour(screen, below, 1, 1, 13);
+      ++resumed_rows;
+    }
+  }
+  EXPECT_GT(resumed_rows, 2);
+}
+
+// Continued in the background with "bg", a run draws nothing more on the
+// shell's screen (not a row, not the pen reset), and ends by itself
+// without stopping on the terminal: stopped by Ctrl-Z, or by SIGSTOP,
+// which leaves it no moment to put the modes back before the shell has
+// the terminal.
+TEST(ConsoleTest, RunContinuedWithBgDrawsNothingMoreAndEndsByItself) {
+  for (bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGSTOP");
+    ScopedTempDir dir;
+    WriteLongQuoteBoard(dir);
+    TerminalSession screen(80, 25);
+    UseBash(screen);
+    enum { kPrompt, kDrawing, kStopped, kBackground, kDone } step = kPrompt;
+    size_t background_line = std::string::npos;
+    size_t waiting_from = 0;
+    screen.Run(dir.path(), "", [&](const std::string& received) {
+      if (step == kPrompt && received.find("$ ") != std::string::npos) {
+        screen.SendKeys(std::string(DICTUMBOX_BINARY) + "\n");
+        step = kDrawing;
+      } else if (step == kDrawing &&
+                 received.find("line 5") != std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (by_key) {
+          screen.SendKeys("\x1a");
+        } else {
+          kill(-screen.ForegroundGroup(), SIGSTOP);
+        }
+        waiting_from = received.size();
+        step = kStopped;
+      } else if (step == kStopped &&
+                 received.find("Stopped", waiting_from) != std::string::npos) {
+        screen.SendKeys("bg\n");
+        waiting_from = received.size();
+        step = kBackground;
+      } else if (step == kBackground) {
+        size_t job = received.find("[1]+ ", waiting_from);
+        size_t end = job == std::string::npos ? job : received.find("&", job);
+        if (end == std::string::npos) return;
+        background_line = end;
+        screen.SendKeys("wait %1; echo status=$?; exit\n");
+        step = kDone;
+      }
+    });
+    ASSERT_NE(background_line, std::string::npos);
+    std::string after = screen.received().substr(background_line);
+    EXPECT_NE(after.find("status=0"), std::string::npos) << after;
+    EXPECT_EQ(after.find("line "), std::string::npos) << "a row after bg";
+    EXPECT_EQ(after.find('\x1b'), std::string::npos) << "a sequence after bg";
+    EXPECT_EQ(after.find("Stopped"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "20002\r\n");
   }
 }
 

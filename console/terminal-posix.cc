@@ -148,6 +148,7 @@ void OnEndingSignal(int) {
 
 void OnStop(int) {
   int saved_errno = errno;
+  HandOverBriefly();
   RestoreWaitingBriefly();
   // Installed with SA_RESETHAND and SA_NODEFER: this raise stops the run at
   // once, as the key would have without the handler.
@@ -249,12 +250,32 @@ Charset TerminalCharset() {
   return charset;
 }
 
+// The terminal's own write loop. Each write and the count of what it took
+// are one step to a signal handler (all signals wait meanwhile), so that a
+// handler that hands over the rest never sends a byte twice; and it stops
+// as soon as the run may no longer draw (moved to the background with
+// "bg", or the terminal hung up and takes nothing more).
 void FlushTerminal() {
-  int count = gathered_count;
-  // A terminal that hung up takes nothing more: the screen is gone.
-  if (terminal >= 0 && in_use && count > 0 &&
-      streams::WriteAll(terminal, gathered, count, &gathered_taken) != 0)
-    in_use = 0;
+  sigset_t all, before;
+  sigfillset(&all);
+  while (terminal >= 0 && in_use && gathered_taken < gathered_count) {
+    sigprocmask(SIG_BLOCK, &all, &before);
+    ssize_t now = 0;
+    if (in_use)
+      now = write(terminal, gathered + gathered_taken,
+                  static_cast<size_t>(gathered_count - gathered_taken));
+    int error = errno;
+    if (now > 0) gathered_taken += static_cast<int>(now);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (now > 0) continue;
+    if (now < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      // A signal ends the wait, and the loop looks again whether to go on.
+      pollfd room = {terminal, POLLOUT, 0};
+      poll(&room, 1, -1);
+    } else if (now == 0 || error != EINTR) {
+      in_use = 0;
+    }
+  }
   gathered_count = 0;
   gathered_taken = 0;
 }
@@ -274,7 +295,7 @@ void SendToTerminal(const uint8_t* bytes, int count) {
 }  // namespace
 
 void OpenTerminal() {
-  // Writes to the terminal never wait inside write(2): the one write loop
+  // Writes to the terminal never wait inside write(2): the write loops
   // waits for room in poll(2) instead, so that a signal never interrupts a
   // write half done and the handler knows exactly what is left to send.
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);

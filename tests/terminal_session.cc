@@ -112,6 +112,8 @@ termios TerminalSession::CurrentModes() const {
   return modes;
 }
 
+int TerminalSession::ForegroundGroup() const { return tcgetpgrp(master_); }
+
 void TerminalSession::Run(
     const std::string& dir, const std::string& standard_output,
     const std::function<void(const std::string&)>& on_output) {

@@ -55,6 +55,8 @@ class TerminalSession {
   void SetCommand(const std::vector<std::string>& command);
   // The terminal's modes now, while the session runs.
   termios CurrentModes() const;
+  // The process group in the terminal's foreground now (a shell's job).
+  int ForegroundGroup() const;
 
   int status() const { return status_; }
   int pid() const { return pid_; }
