@@ -440,18 +440,28 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     int signal_number;
     bool flow_stopped;
     bool by_key = false;  // Ctrl-\ typed rather than the signal sent
+    bool dumb = false;    // TERM=dumb, which takes no sequence at all
   } kCases[] = {
-      {SIGTERM, false},      {SIGHUP, false},  {SIGQUIT, false},
-      {SIGUSR1, false},      {SIGALRM, false}, {SIGRTMAX, false},
-      {SIGTERM, true},       {SIGHUP, true},   {SIGQUIT, true},
+      {SIGTERM, false},
+      {SIGHUP, false},
+      {SIGQUIT, false},
+      {SIGUSR1, false},
+      {SIGALRM, false},
+      {SIGRTMAX, false},
+      {SIGTERM, true},
+      {SIGHUP, true},
+      {SIGQUIT, true},
       {SIGQUIT, true, true},
+      {SIGTERM, false, false, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
                  (c.flow_stopped ? ", after Ctrl-S" : "") +
-                 (c.by_key ? ", by its key" : ""));
+                 (c.by_key ? ", by its key" : "") +
+                 (c.dumb ? ", TERM=dumb" : ""));
     ScopedTempDir dir;
     TerminalSession screen(80, 25);
+    if (c.dumb) screen.SetEnvironment("TERM", "dumb");
     bool ended = false;
     WriteLongQuoteBoard(dir);
     // No Ctrl-Q follows: a run that leaves the output held leaves its last
@@ -474,6 +484,10 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     EXPECT_EQ(received.find("^C"), std::string::npos);
     EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    if (c.dumb) {
+      EXPECT_EQ(received.find('\x1b'), std::string::npos);
+      continue;
+    }
     size_t reset = received.rfind(kTerminalsOwnPen);
     ASSERT_NE(reset, std::string::npos) << "no pen reset";
     EXPECT_GT(reset, received.rfind("\x1b[0;")) << "the quote's pen is left";
@@ -689,13 +703,19 @@ TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
 }
 
 // A dumb terminal (an editor's shell buffer, a console logged to a file)
-// gets the same text in the same rows, and not one escape sequence.
-TEST(ConsoleTest, DumbTerminalGetsPlainText) {
+// gets the same text in the same cells, and not one escape sequence: a
+// lone line feed keeps the column there too, a line of the screen's width
+// wraps, and a quote longer than the screen scrolls.
+TEST(ConsoleTest, DumbTerminalGetsPlainTextInTheSameCells) {
+  Board board;
+  board.quotes = "ab\ncd\n\nef\n" + std::string(85, 'w') + "\nx\r\n";
+  for (int i = 0; i < 10; ++i) board.quotes += "more\r\n";
+  board.quotes += "*\r\n";
   ScopedTempDir dir;
-  WriteBoard(dir, Board{});
+  WriteBoard(dir, board);
   TerminalSession usual(80, 25);
   usual.Run(dir.path());
-  WriteBoard(dir, Board{});
+  WriteBoard(dir, board);
   TerminalSession screen(80, 25);
   screen.SetEnvironment("TERM", "dumb");
   screen.Run(dir.path());
@@ -703,6 +723,8 @@ TEST(ConsoleTest, DumbTerminalGetsPlainText) {
   EXPECT_EQ(screen.received().find('\x1b'), std::string::npos);
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(screen.RowText(row), usual.RowText(row)) << "row " << row;
+  EXPECT_EQ(screen.CursorRow(), usual.CursorRow());
+  EXPECT_EQ(screen.CursorColumn(), usual.CursorColumn());
   EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
 }
 

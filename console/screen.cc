@@ -20,8 +20,8 @@ constexpr int kBackgroundBase = 40;
 // bottom, unlike LF, which the tty may turn into CR LF.
 constexpr char kIndex[] = "\033D";
 constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
-// A dumb terminal has no index: a plain LF, which the tty turns into CR LF
-// as for any program's text.
+// A dumb terminal has no index: a plain LF, which keeps the column as on
+// the PC once the terminal's LF-to-CR-LF setting is off for the run.
 constexpr char kPlainLineFeed[] = "\n";
 // What an earlier program may have left that changes where or how text
 // lands or shows: a scroll region (the whole screen again), origin mode and
@@ -78,7 +78,6 @@ uint8_t* SetFillPen(Screen& screen, uint8_t attribute, uint8_t* out) {
 uint8_t* LineFeed(Screen& screen, uint8_t attribute, uint8_t* out) {
   ++screen.rows_moved;
   if (screen.plain) {
-    screen.column = 1;
     if (screen.row < screen.height) ++screen.row;
     return Put(out, kPlainLineFeed);
   }

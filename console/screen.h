@@ -31,7 +31,8 @@ struct Screen {
   // colours, which are what stands under its cursor at start-up.
   uint8_t start_up_attribute = 7;
   // A terminal that takes no sequence at all (TERM=dumb): the glyphs and
-  // line ends alone.
+  // line ends alone, a line feed a plain LF that the terminal must not turn
+  // into CR LF.
   bool plain = false;
   // How each byte is drawn in the terminal's character set.
   const Glyph* glyphs = kUtf8Glyphs.data();

@@ -312,9 +312,6 @@ void OpenTerminal() {
   // console's back; and a break must not throw away output not yet shown.
   run_modes.c_lflag &= static_cast<tcflag_t>(~ECHO);
   run_modes.c_lflag |= NOFLSH;
-  needs_restore = 1;
-  in_use = 1;
-  tcsetattr(terminal, TCSANOW, &run_modes);
   TerminalSize size = SizeOfTerminal();
   screen = Screen{};
   screen.width = size.columns;
@@ -323,6 +320,12 @@ void OpenTerminal() {
   screen.start_up_attribute = kStartUpAttribute;
   const char* kind = std::getenv("TERM");
   screen.plain = kind != nullptr && std::strcmp(kind, "dumb") == 0;
+  // On the PC a line feed keeps the column; a dumb terminal has no index
+  // that would, so its plain LF must not become CR LF.
+  if (screen.plain) run_modes.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+  needs_restore = 1;
+  in_use = 1;
+  tcsetattr(terminal, TCSANOW, &run_modes);
 }
 
 uint8_t StartUpAttribute() { return kStartUpAttribute; }
