@@ -441,6 +441,9 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     bool flow_stopped;
     bool by_key = false;  // Ctrl-\ typed rather than the signal sent
     bool dumb = false;    // TERM=dumb, which takes no sequence at all
+    // The terminal full when the signal comes, and read again only a
+    // moment later: the rest of the row and the reset wait for room.
+    bool slow_reader = false;
   } kCases[] = {
       {SIGTERM, false},
       {SIGHUP, false},
@@ -453,12 +456,14 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
       {SIGQUIT, true},
       {SIGQUIT, true, true},
       {SIGTERM, false, false, true},
+      {SIGTERM, false, false, false, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
                  (c.flow_stopped ? ", after Ctrl-S" : "") +
                  (c.by_key ? ", by its key" : "") +
-                 (c.dumb ? ", TERM=dumb" : ""));
+                 (c.dumb ? ", TERM=dumb" : "") +
+                 (c.slow_reader ? ", read slowly" : ""));
     ScopedTempDir dir;
     TerminalSession screen(80, 25);
     if (c.dumb) screen.SetEnvironment("TERM", "dumb");
@@ -472,11 +477,16 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
         screen.SendKeys("\x13");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
+      if (c.slow_reader)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
       if (c.by_key) {
         screen.SendKeys("\x1c");
       } else {
         kill(screen.pid(), c.signal_number);
       }
+      // Longer than two of the handler's brief waits, well within four.
+      if (c.slow_reader)
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
       ended = true;
     });
     EXPECT_EQ(screen.status(), 255);
@@ -1001,6 +1011,27 @@ TEST(ConsoleTest, TerminalWritesAreCountedInRowsNotGlyphs) {
   EXPECT_GT(writes, 0u);
   EXPECT_LE(writes, 13u + 2 + 125 + 6 + 4);
   EXPECT_EQ(screen.RowText(screen.CursorRow() - 8), std::string(80, 'q'));
+}
+
+// The modes are put back at once, never after the output has drained: a
+// terminal that Ctrl-S has stopped would hold the end until Ctrl-Q. A
+// pseudo-terminal has no queue to drain, so the calls themselves are
+// watched.
+TEST(ConsoleTest, ModesArePutBackAtOnceNotAfterADrain) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  TerminalSession screen(80, 25);
+  std::string trace = dir.File("trace");
+  screen.SetCommand(
+      {"strace", "-qq", "-e", "trace=ioctl", "-o", trace, DICTUMBOX_BINARY});
+  screen.Run(dir.path());
+  EXPECT_EQ(screen.status(), 0);
+  std::string calls = ReadFile(trace);
+  EXPECT_NE(calls.find("TCSETS,"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("TCSETSW"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("TCSETSF"), std::string::npos) << calls;
 }
 
 // The Windows build as wine draws its console on a terminal: the banner,

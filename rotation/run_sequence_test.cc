@@ -197,6 +197,18 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
   }
 }
 
+// A fatal stop whose message meets a pipe with no reader (a SysOp's
+// "dictumbox | head -1" that has already ended) still ends with its code,
+// not by SIGPIPE.
+TEST(RunSequenceTest, FatalStopIntoAPipeWithNoReaderEndsWithItsCode) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  unlink(dir.File("quotes.bbs").c_str());
+  ChildLimits limits;
+  limits.output_reader_gone = true;
+  EXPECT_EQ(RunDictumbox(dir.path(), {}, limits).status, 2);
+}
+
 TEST(RunSequenceTest, MissingFileStopsWith002AndLeavesThePointer) {
   const struct {
     const char* missing;

@@ -112,6 +112,13 @@ StartedRun StartDictumbox(const std::string& dir,
     close(output[1]);
     OpenOnto(limits.standard_output_file, STDOUT_FILENO);
     OpenOnto(limits.standard_error_file, STDERR_FILENO);
+    int gone[2];
+    if (limits.output_reader_gone) {
+      if (pipe(gone) != 0) _exit(125);
+      dup2(gone[1], STDOUT_FILENO);
+      close(gone[0]);
+      close(gone[1]);
+    }
     if (limits.read_only_folder &&
         (unshare(CLONE_NEWNS) != 0 ||
          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||

@@ -53,6 +53,8 @@ struct ChildLimits {
   // full device) in place of the pipe the test reads and of the test's own.
   std::string standard_output_file;
   std::string standard_error_file;
+  // Standard output a pipe whose reader has gone, as after "| head -1".
+  bool output_reader_gone = false;
   // The program started by "sh -c" with this script, which gets the
   // program and its arguments as "$@" and must first print the number of
   // the program's process on a line of its own (StartedRun::program).
