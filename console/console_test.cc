@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "streams/board_lock.h"
 #include "tests/terminal_session.h"
@@ -1038,11 +1039,20 @@ TEST(ConsoleTest, ModesArePutBackAtOnceNotAfterADrain) {
 // the quote and the summary where the PC puts them, and the start-up
 // colours (white on blue, set by "color 1F") read from the console rather
 // than assumed. scripts/windows.sh names the program.
-TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
+// The Windows build scripts/windows.sh names, where wine can run it.
+const char* WindowsProgram() {
   const char* program = std::getenv("DICTUMBOX_WINDOWS_PROGRAM");
   if (program == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0)
-    GTEST_SKIP()
-        << "no Windows build to try here (scripts/windows.sh tries one)";
+    return nullptr;
+  return program;
+}
+
+constexpr char kNoWindowsProgram[] =
+    "no Windows build to try here (scripts/windows.sh tries one)";
+
+TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
+  const char* program = WindowsProgram();
+  if (program == nullptr) GTEST_SKIP() << kNoWindowsProgram;
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   WriteFile(dir.File("dictumbox.exe"), ReadFile(program));
@@ -1069,6 +1079,41 @@ TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
   EXPECT_EQ(screen.CellAt(1, 1).background, 1);
   EXPECT_EQ(screen.CellAt(2, 60).background, 1);
   EXPECT_EQ(screen.CellAt(2, 25).background, 0);
+}
+
+// A run waits for a key only on a visible console window of its own (a
+// double-click). Wine gives a program started on a terminal a console of
+// its own whose window is hidden, as a hidden scheduled task has it, and
+// one started from cmd shares cmd's: neither waits. (No wine here shows a
+// console window, so the wait itself is tried on Windows only.)
+TEST(ConsoleTest, WindowsConsoleUnderWineNeverWaitsWithoutAVisibleWindow) {
+  const char* program = WindowsProgram();
+  if (program == nullptr) GTEST_SKIP() << kNoWindowsProgram;
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+  } kCases[] = {
+      {"a hidden console of its own", {"wine", "dictumbox.exe"}},
+      {"from cmd", {"wine", "cmd", "/c", "dictumbox.exe"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    WriteFile(dir.File("dictumbox.exe"), ReadFile(program));
+    TerminalSession screen(80, 25);
+    screen.SetEnvironment("WINEDEBUG", "-all");
+    screen.SetCommand(c.command);
+    bool asked = false;
+    screen.Run(dir.path(), "", [&](const std::string& received) {
+      // A run that waits is let go at once, so that the test fails quickly.
+      if (asked || received.find("Press a key") == std::string::npos) return;
+      asked = true;
+      screen.SendKeys("x");
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+  }
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ void WriteToStandardError(const char* bytes, size_t count) {
   WriteTo(STDERR_FILENO, bytes, count);
 }
 
+void HoldOwnWindowOpen(int) {}
+
 void EndProcess(int status) { _exit(status); }
 
 }  // namespace streams

@@ -46,11 +46,64 @@ void WriteToStandardError(const char* bytes, size_t count) {
   WriteTo(STD_ERROR_HANDLE, bytes, count);
 }
 
+namespace {
+
+// The longest a run waits for a key before its window closes.
+constexpr DWORD kLongestKeyWaitMilliseconds = 60 * 1000;
+constexpr char kKeyPrompt[] = "\r\nPress a key to close this window.\r\n";
+
+// The status a run waiting for a key ends with, also when its window is
+// closed meanwhile; -1 while none waits.
+std::atomic<int> waiting_status{-1};
+
+// The window belongs to this run alone (Explorer made it for the run), the
+// SysOp can see it, and the key would come from it.
+bool OwnsAVisibleWindow(HANDLE input) {
+  DWORD processes[2];
+  DWORD mode = 0;
+  HWND window = GetConsoleWindow();
+  return GetConsoleProcessList(processes, 2) == 1 && window != nullptr &&
+         IsWindowVisible(window) && input != nullptr &&
+         input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
+}
+
+}  // namespace
+
+void HoldOwnWindowOpen(int status) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!OwnsAVisibleWindow(input)) return;
+  HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE) return;
+  waiting_status = status;
+  DWORD written = 0;
+  WriteConsoleA(output, kKeyPrompt, sizeof kKeyPrompt - 1, &written, nullptr);
+  CloseHandle(output);
+  // Keys typed while the quote was shown do not count.
+  FlushConsoleInputBuffer(input);
+  ULONGLONG deadline = GetTickCount64() + kLongestKeyWaitMilliseconds;
+  for (;;) {
+    ULONGLONG now = GetTickCount64();
+    if (now >= deadline ||
+        WaitForSingleObject(input, static_cast<DWORD>(deadline - now)) !=
+            WAIT_OBJECT_0)
+      return;
+    INPUT_RECORD record;
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &got)) return;
+    if (got == 1 && record.EventType == KEY_EVENT &&
+        record.Event.KeyEvent.bKeyDown)
+      return;
+  }
+}
+
 void EndProcess(int status) {
   // An end from the console's own thread lets a pointer being replaced
   // finish first.
   while (holding) Sleep(1);
-  ExitProcess(static_cast<UINT>(status));
+  int waited_with = waiting_status;
+  ExitProcess(static_cast<UINT>(waited_with >= 0 ? waited_with : status));
 }
 
 }  // namespace streams

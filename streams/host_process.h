@@ -21,6 +21,13 @@ void ReleaseEnds();
 uint16_t WriteToStandardOutput(const char* bytes, size_t count);
 // For the one report that cannot go on standard output: its own failure.
 void WriteToStandardError(const char* bytes, size_t count);
+// Started on a console window of its own (a double-click in Explorer), the
+// run would take the window with it as it ends: a line asks for a key and
+// the run waits for one, a minute at most, so that the quote or the error
+// can be read; a window closed meanwhile still ends with the status. From
+// a command prompt, a batch file, a hidden task or with no console, and on
+// a terminal, which outlives the run, nothing is shown and nothing waits.
+void HoldOwnWindowOpen(int status);
 // Ends the process at once with the status; safe in a signal handler.
 [[noreturn]] void EndProcess(int status);
 

@@ -11,6 +11,7 @@ namespace streams {
 
 void EndNormally() {
   CloseDeviceStreams();
+  HoldOwnWindowOpen(0);
   EndProcess(0);
 }
 
@@ -23,6 +24,7 @@ void FatalStop(uint16_t code, CheckSite site) {
                              code % 1000u, site.file, site.line);
   // Nowhere is left to report a failure of the report itself to.
   WriteToStandardOutput(message, static_cast<size_t>(length));
+  HoldOwnWindowOpen(code);
   EndProcess(code);
 }
 
