@@ -458,6 +458,8 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
       {SIGQUIT, true, true},
       {SIGTERM, false, false, true},
       {SIGTERM, false, false, false, true},
+      {SIGHUP, false, false, false, true},
+      {SIGUSR1, false, false, false, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
