@@ -296,7 +296,7 @@ void SendToTerminal(const uint8_t* bytes, int count) {
 
 void OpenTerminal() {
   // Writes to the terminal never wait inside write(2): the write loops
-  // waits for room in poll(2) instead, so that a signal never interrupts a
+  // wait for room in poll(2) instead, so that a signal never interrupts a
   // write half done and the handler knows exactly what is left to send.
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
