@@ -170,6 +170,11 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
       {"direct, SIGINT", kDirect, SIGINT, 255},
       {"direct, SIGQUIT", kDirect, SIGQUIT, 255},
   };
+#ifdef DICTUMBOX_EMULATOR
+  // The emulator catches every signal itself from its start, so the moment
+  // the run has set up its own cannot be seen from outside.
+  GTEST_SKIP() << "signals of a run under an emulator";
+#endif
   if (std::system("command -v nohup >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "nohup is not installed";
   for (const auto& c : kCases) {
