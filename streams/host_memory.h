@@ -43,6 +43,7 @@ uint16_t CountCall(Call call);
 void ResetFiles();
 
 const std::string& StandardOutput();
+const std::string& StandardError();
 // How many holds of the ends are not yet released.
 int EndsHeld();
 // Nothing written yet and no end held.

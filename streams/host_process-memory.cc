@@ -10,16 +10,20 @@ namespace memory {
 namespace {
 
 std::string standard_output;
+std::string standard_error;
 int ends_held = 0;
 
 }  // namespace
 
 const std::string& StandardOutput() { return standard_output; }
 
+const std::string& StandardError() { return standard_error; }
+
 int EndsHeld() { return ends_held; }
 
 void ResetProcess() {
   standard_output.clear();
+  standard_error.clear();
   ends_held = 0;
 }
 
@@ -31,9 +35,16 @@ void HoldEnds() { ++memory::ends_held; }
 
 void ReleaseEnds() { --memory::ends_held; }
 
-void WriteToStandardOutput(const char* bytes, size_t count) {
+uint16_t WriteToStandardOutput(const char* bytes, size_t count) {
   memory::standard_output.append(bytes, count);
+  return 0;
 }
+
+void WriteToStandardError(const char* bytes, size_t count) {
+  memory::standard_error.append(bytes, count);
+}
+
+void HoldOwnWindowOpen(int) {}
 
 void EndProcess(int status) { throw memory::RunEnded{status}; }
 
