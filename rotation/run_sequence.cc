@@ -20,12 +20,11 @@ namespace {
 using streams::CheckIo;
 
 void LockBoard() {
-  for (int waited = 0;; waited += streams::kLockPollMilliseconds) {
-    bool taken = streams::TryLockBoard(
-        Files.PointerFile, waited >= streams::kLongestLockWaitMilliseconds);
+  for (;;) {
+    bool taken = streams::TakeBoardTurn(Files.PointerFile.name,
+                                        streams::kLongestLockWaitMilliseconds);
     CheckIo(kThisFile);
     if (taken) return;
-    streams::WaitBriefly(streams::kLockPollMilliseconds);
     console::ActOnBreak();
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "rotation/run_state.h"
-#include "streams/host_files.h"
+#include "streams/board_lock.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 

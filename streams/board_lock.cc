@@ -1,23 +1,163 @@
-// The board's lock over the host's lock calls.
+// The wait for the board's turn over the host's lock calls: which lock the
+// board's file system keeps, decided once, and a lock that follows the
+// pointer's name.
 #include "streams/board_lock.h"
 
+#include <cstring>
+
 #include "streams/failure_codes.h"
-#include "streams/host_files.h"
+#include "streams/text_stream.h"
 
 namespace streams {
+namespace {
 
-bool TryLockBoard(const TextStream& pointer, bool last_try) {
-  BoardLock lock = BoardLock::kNotOffered;
-  uint16_t code = TryLockBoardFile(pointer.name, &lock);
+enum class LockKind : uint8_t { kPointer, kFolder, kNone };
+struct {
+  bool begun = false;
+  int64_t deadline = 0;
+  LockKind kind = LockKind::kNone;
+  FileHandle pointer = kNoHandle;
+  // A run that may only read the pointer takes a shared hold, which keeps
+  // it apart from every run that writes.
+  bool shared = false;
+  // Why the pointer could not be opened for writing, for the stream that
+  // tries to.
+  uint16_t write_code = kNoFailure;
+  bool taken = false;
+  char name[kLongestStreamName + 1] = {};
+} lock;
+
+// The pointer for writing where the run may write it, else for reading.
+uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
+  uint16_t write_code = OpenExisting(name, Access::kInPlace, handle);
+  *shared = write_code != kNoFailure;
+  if (write_code != kAccessDenied && write_code != kWriteProtected)
+    return write_code;
+  uint16_t code = OpenExisting(name, Access::kRead, handle);
+  if (code == kNoFailure) lock.write_code = write_code;
+  return code;
+}
+
+void LetGoOfPointer() {
+  if (lock.pointer != kNoHandle) ReleaseHandle(lock.pointer);
+  lock.pointer = kNoHandle;
+  lock.taken = false;
+}
+
+uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
+  *not_kept = false;
+  uint16_t code = lock.kind == LockKind::kPointer
+                      ? LockPointerByte(lock.pointer, lock.shared, milliseconds,
+                                        outcome, not_kept)
+                      : LockFolder(milliseconds, outcome, not_kept);
+  lock.taken = code == kNoFailure && *outcome == LockOutcome::kTaken;
+  return code;
+}
+
+// Decides, without waiting, which lock the board's file system keeps.
+uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
+  std::strncpy(lock.name, pointer_name, kLongestStreamName);
+  bool not_kept = false;
+  if (OpenPointer(pointer_name, &lock.pointer, &lock.shared) == kNoFailure) {
+    lock.kind = LockKind::kPointer;
+    uint16_t code = CallLock(0, outcome, &not_kept);
+    if (!not_kept) return code;
+    LetGoOfPointer();
+  }
+  // No pointer to lock, or a file system that keeps no record locks.
+  lock.kind = LockKind::kFolder;
+  uint16_t code = CallLock(0, outcome, &not_kept);
+  if (!not_kept) return code;
+  lock.kind = LockKind::kNone;
+  *outcome = LockOutcome::kNoneOffered;
+  return kNoFailure;
+}
+
+// After the lock is taken: where the name now leads to another file, the
+// lock lets go of the old one and stands on the new one, not yet taken.
+uint16_t FollowPointerName(bool* moved) {
+  *moved = false;
+  if (lock.kind != LockKind::kPointer) return kNoFailure;
+  FileHandle named = kNoHandle;
+  bool shared = false;
+  uint16_t code = OpenPointer(lock.name, &named, &shared);
+  // A pointer removed meanwhile: the run goes on with the file it holds.
+  if (code == kFileNotFound) return kNoFailure;
+  if (code != kNoFailure) return code;
+  bool same = false;
+  code = IsSameFile(lock.pointer, named, &same);
+  if (code != kNoFailure || same) {
+    ReleaseHandle(named);
+    return code;
+  }
+  LetGoOfPointer();
+  lock.pointer = named;
+  lock.shared = shared;
+  *moved = true;
+  return kNoFailure;
+}
+
+}  // namespace
+
+bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
+  LockOutcome outcome = LockOutcome::kHeldElsewhere;
+  uint16_t code = kNoFailure;
+  if (!lock.begun) {
+    lock.begun = true;
+    lock.deadline = MonotonicMilliseconds() + longest_wait;
+    code = TryFirst(pointer_name, &outcome);
+  } else if (lock.kind == LockKind::kNone) {
+    outcome = LockOutcome::kNoneOffered;
+  } else {
+    int64_t left = lock.deadline - MonotonicMilliseconds();
+    if (left <= 0) {
+      RecordFailure(kAccessDenied);
+      return false;
+    }
+    bool not_kept = false;
+    code = CallLock(left < kLockSliceMilliseconds ? static_cast<int>(left)
+                                                  : kLockSliceMilliseconds,
+                    &outcome, &not_kept);
+  }
   if (code != kNoFailure) {
     RecordFailure(code);
     return false;
   }
-  if (lock != BoardLock::kHeldElsewhere) return true;
-  if (last_try) RecordFailure(kAccessDenied);
-  return false;
+  if (outcome == LockOutcome::kNoneOffered) {
+    WarnNoBoardLock();
+    return true;
+  }
+  if (outcome == LockOutcome::kHeldElsewhere) return false;
+  // The name may have been given to a new file while this run waited: the
+  // turn is the new file's to give.
+  bool moved = false;
+  code = FollowPointerName(&moved);
+  if (code != kNoFailure) {
+    RecordFailure(code);
+    return false;
+  }
+  return !moved;
 }
 
-void WaitBriefly(int milliseconds) { Pause(milliseconds); }
+bool OpenLockedPointer(const char* name, Access access, FileHandle* handle,
+                       uint16_t* code) {
+  if (lock.kind != LockKind::kPointer || !lock.taken ||
+      std::strcmp(name, lock.name) != 0)
+    return false;
+  if (access != Access::kRead && lock.shared) {
+    *code = lock.write_code;
+    return true;
+  }
+  FileHandle copy = kNoHandle;
+  *code = ShareOpenFile(lock.pointer, &copy);
+  if (*code == kNoFailure) *code = MoveTo(copy, 0);
+  if (*code == kNoFailure && access == Access::kEmpty) *code = CutAt(copy, 0);
+  if (*code == kNoFailure) {
+    *handle = copy;
+  } else if (copy != kNoHandle) {
+    ReleaseHandle(copy);
+  }
+  return true;
+}
 
 }  // namespace streams

@@ -1,16 +1,13 @@
 // POSIX files behind the text streams: opening by name under the kernel's
 // rules against planted links and files, block reads and writes, putting
-// files on disk, the board's lock, and the mapping of errno onto the stream
-// failure codes.
+// files on disk, and the mapping of errno onto the stream failure codes.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +15,7 @@
 
 #include "streams/failure_codes.h"
 #include "streams/host_files.h"
+#include "streams/retrying-posix.h"
 
 namespace streams {
 namespace {
@@ -34,17 +32,6 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 constexpr int kMostExpectedNames = 8;
 
 enum class Direction { kReading, kWriting };
-
-// A network or FUSE file system may cut any call short; each is asked
-// again, as the kernel would have it asked.
-template <typename Call>
-auto Retrying(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 uint16_t CodeForErrno(int error, Direction direction) {
   switch (error) {
@@ -487,6 +474,27 @@ uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
   return kNoFailure;
 }
 
+uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
+  int fd = -1;
+  uint16_t code =
+      OpenRefusingPlantedFiles(MatchIgnoringCase(name), access, false, &fd);
+  if (code != kNoFailure) return code;
+  // A device under the name is no board file to hold; a read refuses it.
+  struct stat info;
+  if (Retrying([&] { return fstat(fd, &info); }) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  *handle = fd;
+  return kNoFailure;
+}
+
+uint16_t CodeForLastError(bool writing) {
+  return CodeForErrno(errno,
+                      writing ? Direction::kWriting : Direction::kReading);
+}
+
 void ExpectName(const char* name) {
   for (int i = 0; i < expected.count; ++i)
     if (std::strcmp(expected.names[i].name, name) == 0) return;
@@ -594,77 +602,6 @@ uint16_t ReleaseHandle(FileHandle file) {
   // Linux releases the handle even when close reports EINTR; never retried.
   if (close(handle) == 0 || errno == EINTR) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);
-}
-
-namespace {
-
-// What holds the board, chosen at the first try and kept to the end.
-enum class LockKind : uint8_t { kUntried, kPointer, kFolder, kNone };
-LockKind lock_kind = LockKind::kUntried;
-int lock_handle = -1;
-
-// The folder's own lock, local to this machine, or none at all.
-void FallBackOnFolder() {
-  if (lock_handle >= 0) close(lock_handle);
-  lock_handle =
-      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  lock_kind = lock_handle >= 0 ? LockKind::kFolder : LockKind::kNone;
-}
-
-void ChooseLock(const char* pointer_name) {
-  // Only someone who may write the pointer can hold the board with it; a
-  // pointer the run may not write (the run then stops at its end), or none
-  // at all, leaves the folder's lock.
-  if (OpenRefusingPlantedFiles(MatchIgnoringCase(pointer_name),
-                               Access::kInPlace, false,
-                               &lock_handle) == kNoFailure) {
-    lock_kind = LockKind::kPointer;
-    return;
-  }
-  FallBackOnFolder();
-}
-
-}  // namespace
-
-uint16_t TryLockBoardFile(const char* pointer_name, BoardLock* lock) {
-  if (lock_kind == LockKind::kUntried) ChooseLock(pointer_name);
-  if (lock_kind == LockKind::kPointer) {
-    struct flock byte = {};
-    byte.l_type = F_WRLCK;
-    byte.l_whence = SEEK_SET;
-    byte.l_start = static_cast<off_t>(kLockedByteOffset);
-    byte.l_len = 1;
-    // Held by the open file itself, not the process, so that the run's own
-    // later opens and closes of the pointer leave it in place.
-    if (Retrying([&] { return fcntl(lock_handle, F_OFD_SETLK, &byte); }) == 0) {
-      *lock = BoardLock::kTaken;
-      return kNoFailure;
-    }
-    if (errno == EAGAIN || errno == EACCES) {
-      *lock = BoardLock::kHeldElsewhere;
-      return kNoFailure;
-    }
-    FallBackOnFolder();  // a file system that keeps no record locks
-  }
-  if (lock_kind == LockKind::kFolder) {
-    if (Retrying([] { return flock(lock_handle, LOCK_EX | LOCK_NB); }) == 0) {
-      *lock = BoardLock::kTaken;
-      return kNoFailure;
-    }
-    if (errno == EWOULDBLOCK) {
-      *lock = BoardLock::kHeldElsewhere;
-      return kNoFailure;
-    }
-    lock_kind = LockKind::kNone;
-  }
-  // No lock to be had anywhere: the run goes on as runs did before locks.
-  *lock = BoardLock::kNotOffered;
-  return kNoFailure;
-}
-
-void Pause(int milliseconds) {
-  timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  nanosleep(&wait, nullptr);
 }
 
 }  // namespace streams

@@ -1,6 +1,6 @@
 // Win32 files behind the text streams: opening by name without following
 // another user's reparse points, block reads and writes, putting files on
-// disk, the board's lock, and Windows' errors as the stream failure codes.
+// disk, and Windows' errors as the stream failure codes.
 #include <windows.h>
 // windows.h first: aclapi.h builds on it.
 #include <aclapi.h>
@@ -21,8 +21,6 @@ constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int kLongestPath = 1024;
-
-HANDLE board_lock = nullptr;
 
 HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -96,18 +94,20 @@ bool IsOthersReparsePoint(const char* name) {
 
 }  // namespace
 
-uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
-                    bool* is_device) {
+namespace {
+
+uint16_t Open(const char* name, Access access, bool may_create,
+              FileHandle* handle, bool* is_device) {
   if (IsOthersReparsePoint(name)) return kAccessDenied;
   DWORD wanted = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   if (access == Access::kEmpty) {
     wanted = GENERIC_WRITE;
-    disposition = OPEN_ALWAYS;
+    disposition = may_create ? OPEN_ALWAYS : OPEN_EXISTING;
   } else if (access == Access::kInPlace) {
     // The old bytes are read back if a commit falls short.
     wanted = GENERIC_READ | GENERIC_WRITE;
-    disposition = OPEN_ALWAYS;
+    disposition = may_create ? OPEN_ALWAYS : OPEN_EXISTING;
   }
   HANDLE file = CreateFileA(name, wanted, kShareAll, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -117,7 +117,7 @@ uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
   // device (NUL, CON) takes a display file.
   DWORD type = GetFileType(file);
   bool readable = type == FILE_TYPE_DISK;
-  bool writable = readable || type == FILE_TYPE_CHAR;
+  bool writable = readable || (type == FILE_TYPE_CHAR && may_create);
   if (!(access == Access::kRead ? readable : writable)) {
     CloseHandle(file);
     return kAccessDenied;
@@ -131,6 +131,20 @@ uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
   *handle = reinterpret_cast<FileHandle>(file);
   return kNoFailure;
 }
+
+}  // namespace
+
+uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
+                    bool* is_device) {
+  return Open(name, access, access != Access::kRead, handle, is_device);
+}
+
+uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
+  bool is_device = false;
+  return Open(name, access, false, handle, &is_device);
+}
+
+uint16_t CodeForLastError(bool) { return LastCode(); }
 
 uint16_t ReadBlock(FileHandle handle, uint8_t* bytes, int capacity,
                    int* delivered) {
@@ -233,96 +247,5 @@ uint16_t ReleaseHandle(FileHandle handle) {
 
 // Windows' names ignore case by themselves.
 void ExpectName(const char*) {}
-
-namespace {
-
-// What holds the board, chosen at the first try and kept to the end.
-enum class LockKind : uint8_t { kUntried, kPointer, kMutex, kNone };
-LockKind lock_kind = LockKind::kUntried;
-
-// A mutex named after the folder's full path, in upper case, where the
-// pointer cannot be locked: local to this machine, and it leaves no file
-// behind. Global where the user may make one, so that a service and a
-// SysOp's run meet.
-void ChooseMutex() {
-  lock_kind = LockKind::kNone;
-  char path[kLongestPath];
-  DWORD length = GetFullPathNameA(".", sizeof path, path, nullptr);
-  if (length == 0 || length >= sizeof path) return;
-  uint64_t hash = 14695981039346656037ull;
-  for (DWORD i = 0; i < length; ++i) {
-    char letter = path[i] >= 'a' && path[i] <= 'z'
-                      ? static_cast<char>(path[i] - 32)
-                      : path[i];
-    hash = (hash ^ static_cast<uint8_t>(letter)) * 1099511628211ull;
-  }
-  char name[64];
-  for (const char* space : {"Global", "Local"}) {
-    std::snprintf(name, sizeof name, "%s\\dictumbox-board-%016llx", space,
-                  static_cast<unsigned long long>(hash));
-    board_lock = CreateMutexA(nullptr, FALSE, name);
-    if (board_lock != nullptr) {
-      lock_kind = LockKind::kMutex;
-      return;
-    }
-  }
-}
-
-void ChooseLock(const char* pointer_name) {
-  // Only someone who may write the pointer can hold the board with it; a
-  // share carries the lock to the server, so nodes on several machines
-  // take turns.
-  if (!IsOthersReparsePoint(pointer_name)) {
-    board_lock =
-        CreateFileA(pointer_name, GENERIC_READ | GENERIC_WRITE, kShareAll,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (board_lock != INVALID_HANDLE_VALUE &&
-        GetFileType(board_lock) == FILE_TYPE_DISK) {
-      lock_kind = LockKind::kPointer;
-      return;
-    }
-    if (board_lock != INVALID_HANDLE_VALUE) CloseHandle(board_lock);
-    board_lock = nullptr;
-  }
-  ChooseMutex();
-}
-
-}  // namespace
-
-uint16_t TryLockBoardFile(const char* pointer_name, BoardLock* lock) {
-  if (lock_kind == LockKind::kUntried) ChooseLock(pointer_name);
-  if (lock_kind == LockKind::kPointer) {
-    OVERLAPPED place = {};
-    place.Offset = static_cast<DWORD>(kLockedByteOffset & 0xFFFFFFFF);
-    place.OffsetHigh = static_cast<DWORD>(kLockedByteOffset >> 32);
-    if (LockFileEx(board_lock,
-                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                   &place)) {
-      *lock = BoardLock::kTaken;
-      return kNoFailure;
-    }
-    if (GetLastError() == ERROR_LOCK_VIOLATION ||
-        GetLastError() == ERROR_IO_PENDING) {
-      *lock = BoardLock::kHeldElsewhere;
-      return kNoFailure;
-    }
-    // A file system that keeps no byte-range locks.
-    CloseHandle(board_lock);
-    board_lock = nullptr;
-    ChooseMutex();
-  }
-  if (lock_kind == LockKind::kMutex) {
-    DWORD waited = WaitForSingleObject(board_lock, 0);
-    // A run that ended without letting go leaves the mutex abandoned: taken.
-    *lock = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
-                ? BoardLock::kTaken
-                : BoardLock::kHeldElsewhere;
-    return kNoFailure;
-  }
-  *lock = BoardLock::kNotOffered;
-  return kNoFailure;
-}
-
-void Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 }  // namespace streams

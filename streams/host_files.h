@@ -54,15 +54,12 @@ uint16_t ReleaseHandle(FileHandle handle);
 // case, the folder is read once for all of them.
 void ExpectName(const char* name);
 
-// The lock that keeps the runs of a board apart: a write lock on one byte of
-// the pointer file, far past anything it holds, so that it bars no read or
-// write (Windows' locks do) and is carried by network file systems to every
-// node. Where the pointer cannot be locked, the host falls back on what it
-// can have. Held until the process ends.
-enum class BoardLock : uint8_t { kTaken, kHeldElsewhere, kNotOffered };
-constexpr int64_t kLockedByteOffset = int64_t{1} << 30;
-uint16_t TryLockBoardFile(const char* pointer_name, BoardLock* lock);
-void Pause(int milliseconds);
+// Opens a file on disk that must already be there, under the rules above,
+// never a device: the board's lock opens the pointer with it, and a run
+// that finds none makes none.
+uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
+// The stream failure code for the host's last error.
+uint16_t CodeForLastError(bool writing);
 
 }  // namespace streams
 

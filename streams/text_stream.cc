@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "streams/board_lock.h"
 #include "streams/failure_codes.h"
 #include "streams/host_files.h"
 #include "streams/host_process.h"
@@ -182,10 +183,20 @@ bool PrepareToOpen(TextStream& stream) {
   return true;
 }
 
+// The pointer the run holds locked is read and written through the file
+// locked, not whatever its name may meanwhile have been given to.
+uint16_t OpenFile(TextStream& stream, Access access, bool* is_device) {
+  uint16_t code = kNoFailure;
+  *is_device = false;
+  if (OpenLockedPointer(stream.name, access, &stream.handle, &code))
+    return code;
+  return OpenByName(stream.name, access, &stream.handle, is_device);
+}
+
 void OpenForWriting(TextStream& stream, Access access) {
   if (!PrepareToOpen(stream)) return;
   bool is_device = false;
-  uint16_t code = OpenByName(stream.name, access, &stream.handle, &is_device);
+  uint16_t code = OpenFile(stream, access, &is_device);
   if (code != kNoFailure) {
     RecordFailure(code);
     return;
@@ -223,8 +234,7 @@ void Bind(TextStream& stream, const char* name) {
 void OpenForReading(TextStream& stream) {
   if (!PrepareToOpen(stream)) return;
   bool is_device = false;
-  uint16_t code =
-      OpenByName(stream.name, Access::kRead, &stream.handle, &is_device);
+  uint16_t code = OpenFile(stream, Access::kRead, &is_device);
   if (code != kNoFailure) {
     RecordFailure(code);
     return;

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "streams/host_files.h"
+#include "streams/board_lock.h"
 #include "tests/test_support.h"
 
 namespace testing_support {

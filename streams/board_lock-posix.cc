@@ -1,0 +1,140 @@
+// The board's lock on POSIX: an open file's record lock on the pointer, or
+// the folder's flock, each waited for in a blocking call that a timer of
+// the run's own cuts into slices.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "streams/board_lock.h"
+#include "streams/failure_codes.h"
+#include "streams/retrying-posix.h"
+
+namespace streams {
+namespace {
+
+constexpr char kNoLockWarning[] =
+    "dictumbox: this board's file system keeps no locks; runs started "
+    "together are not kept apart\n";
+
+// The slice's alarm: it only cuts the wait short.
+void OnSliceEnd(int) {}
+
+timer_t slice_timer;
+bool slice_timer_made = false;
+
+bool MakeSliceTimer() {
+  if (slice_timer_made) return true;
+  struct sigaction action = {};
+  action.sa_handler = OnSliceEnd;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: the lock call must come back when the slice ends.
+  action.sa_flags = 0;
+  if (sigaction(SIGRTMIN, &action, nullptr) != 0) return false;
+  sigevent event = {};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGRTMIN;
+  slice_timer_made = timer_create(CLOCK_MONOTONIC, &event, &slice_timer) == 0;
+  return slice_timer_made;
+}
+
+void ArmSliceTimer(int milliseconds) {
+  itimerspec when = {};
+  when.it_value.tv_sec = milliseconds / 1000;
+  when.it_value.tv_nsec = (milliseconds % 1000) * 1000000L;
+  // Again each slice: an alarm that rang just before the call began would
+  // otherwise leave the call waiting for ever.
+  when.it_interval = when.it_value;
+  timer_settime(slice_timer, 0, &when, nullptr);
+}
+
+// Makes one lock call, waiting where milliseconds is above 0; "held" is
+// the call's own answer for a lock another open file has.
+template <typename Call>
+uint16_t CallWithin(int milliseconds, Call call, bool held_error(int),
+                    LockOutcome* outcome, bool* not_kept) {
+  bool wait = milliseconds > 0;
+  if (wait && !MakeSliceTimer()) return CodeForLastError(true);
+  if (wait) ArmSliceTimer(milliseconds);
+  int result = wait ? call(true) : Retrying([&] { return call(false); });
+  int error = errno;
+  if (wait) ArmSliceTimer(0);
+  *outcome = LockOutcome::kTaken;
+  if (result == 0) return kNoFailure;
+  *outcome = LockOutcome::kHeldElsewhere;
+  if (held_error(error) || (wait && error == EINTR)) return kNoFailure;
+  *not_kept = error == EINVAL || error == EOPNOTSUPP;
+  errno = error;
+  return CodeForLastError(true);
+}
+
+int folder = -1;
+
+}  // namespace
+
+uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
+                         LockOutcome* outcome, bool* not_kept) {
+  struct flock byte = {};
+  byte.l_type = shared ? F_RDLCK : F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(kLockedByteOffset);
+  byte.l_len = 1;
+  return CallWithin(
+      milliseconds,
+      [&](bool wait) {
+        struct flock asked = byte;
+        return fcntl(static_cast<int>(pointer),
+                     wait ? F_OFD_SETLKW : F_OFD_SETLK, &asked);
+      },
+      [](int error) { return error == EAGAIN || error == EACCES; }, outcome,
+      not_kept);
+}
+
+uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
+  if (folder < 0)
+    folder =
+        Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  // A folder the run may only search cannot be opened to be locked.
+  if (folder < 0) {
+    *not_kept = true;
+    return CodeForLastError(false);
+  }
+  return CallWithin(
+      milliseconds,
+      [](bool wait) { return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB)); },
+      [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
+}
+
+uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
+  struct stat first, second;
+  if (Retrying([&] { return fstat(static_cast<int>(one), &first); }) != 0 ||
+      Retrying([&] { return fstat(static_cast<int>(other), &second); }) != 0)
+    return CodeForLastError(false);
+  *same = first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return kNoFailure;
+}
+
+uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
+  int fd = Retrying(
+      [&] { return fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0); });
+  if (fd < 0) return CodeForLastError(false);
+  *copy = fd;
+  return kNoFailure;
+}
+
+void WarnNoBoardLock() {
+  ssize_t ignored =
+      write(STDERR_FILENO, kNoLockWarning, sizeof kNoLockWarning - 1);
+  (void)ignored;
+}
+
+int64_t MonotonicMilliseconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace streams

@@ -1,0 +1,119 @@
+// The board's lock on Windows: a byte-range lock on the pointer, or a mutex
+// named after the folder, each tried in short steps bounded by the clock.
+#include <windows.h>
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "streams/board_lock.h"
+#include "streams/failure_codes.h"
+
+namespace streams {
+namespace {
+
+constexpr int kLongestPath = 1024;
+constexpr DWORD kStepMilliseconds = 1;
+constexpr char kNoLockWarning[] =
+    "dictumbox: this board's file system keeps no locks; runs started "
+    "together are not kept apart\r\n";
+
+HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Named after the folder's full path, in upper case: local to this
+// machine, and it leaves no file behind. Global where the user may make
+// one, so that a service and a SysOp's run meet.
+HANDLE MakeMutex() {
+  char path[kLongestPath];
+  DWORD length = GetFullPathNameA(".", sizeof path, path, nullptr);
+  if (length == 0 || length >= sizeof path) return nullptr;
+  uint64_t hash = 14695981039346656037ull;
+  for (DWORD i = 0; i < length; ++i) {
+    char letter = path[i] >= 'a' && path[i] <= 'z'
+                      ? static_cast<char>(path[i] - 32)
+                      : path[i];
+    hash = (hash ^ static_cast<uint8_t>(letter)) * 1099511628211ull;
+  }
+  char name[64];
+  for (const char* space : {"Global", "Local"}) {
+    std::snprintf(name, sizeof name, "%s\\dictumbox-board-%016llx", space,
+                  static_cast<unsigned long long>(hash));
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    if (mutex != nullptr) return mutex;
+  }
+  return nullptr;
+}
+
+HANDLE mutex = nullptr;
+
+}  // namespace
+
+uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
+                         LockOutcome* outcome, bool* not_kept) {
+  // Windows' byte-range locks have no wait with a bound: short tries,
+  // until the slice is over by the clock.
+  int64_t until = MonotonicMilliseconds() + milliseconds;
+  for (;;) {
+    OVERLAPPED place = {};
+    place.Offset = static_cast<DWORD>(kLockedByteOffset & 0xFFFFFFFF);
+    place.OffsetHigh = static_cast<DWORD>(kLockedByteOffset >> 32);
+    DWORD flags =
+        LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+    *outcome = LockOutcome::kTaken;
+    if (LockFileEx(Win(pointer), flags, 0, 1, 0, &place)) return kNoFailure;
+    DWORD error = GetLastError();
+    *outcome = LockOutcome::kHeldElsewhere;
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      *not_kept =
+          error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+      return CodeForLastError(true);
+    }
+    if (MonotonicMilliseconds() >= until) return kNoFailure;
+    Sleep(kStepMilliseconds);
+  }
+}
+
+uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
+  if (mutex == nullptr) mutex = MakeMutex();
+  if (mutex == nullptr) {
+    *not_kept = true;
+    return CodeForLastError(false);
+  }
+  DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(milliseconds));
+  // A run that ended without letting go leaves the mutex abandoned: taken.
+  *outcome = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
+                 ? LockOutcome::kTaken
+                 : LockOutcome::kHeldElsewhere;
+  return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
+}
+
+uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  if (!GetFileInformationByHandle(Win(one), &first) ||
+      !GetFileInformationByHandle(Win(other), &second))
+    return CodeForLastError(false);
+  *same = first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+          first.nFileIndexHigh == second.nFileIndexHigh &&
+          first.nFileIndexLow == second.nFileIndexLow;
+  return kNoFailure;
+}
+
+uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
+  HANDLE shared = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), Win(file), GetCurrentProcess(),
+                       &shared, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return CodeForLastError(false);
+  *copy = reinterpret_cast<FileHandle>(shared);
+  return kNoFailure;
+}
+
+void WarnNoBoardLock() {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNoLockWarning,
+            sizeof kNoLockWarning - 1, &written, nullptr);
+}
+
+int64_t MonotonicMilliseconds() {
+  return static_cast<int64_t>(GetTickCount64());
+}
+
+}  // namespace streams
