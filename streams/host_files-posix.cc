@@ -5,9 +5,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -306,13 +308,41 @@ bool Block(int fd) {
          Retrying([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == 0;
 }
 
+// The proc file system, opened once and known by its type: a folder named
+// /proc that is anything else (a chroot's plain folder, a tmpfs over it)
+// holds whatever its owner put there, links to root's files included.
+int ProcHandle() {
+  static const int proc = [] {
+    int handle = Retrying([] {
+      return open("/proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    struct statfs kind;
+    if (handle >= 0 && (Retrying([&] { return fstatfs(handle, &kind); }) != 0 ||
+                        kind.f_type != PROC_SUPER_MAGIC)) {
+      close(handle);
+      handle = -1;
+    }
+    return handle;
+  }();
+  return proc;
+}
+
 // Opens the very file a look-up handle names, through the process's own
 // view of its handles: an ordinary open that waits for a lease or an oplock
 // to be let go, where the name could meanwhile lead elsewhere.
 int Reopen(int look, int flags) {
-  char path[sizeof "/proc/self/fd/" + 12];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", look);
-  return Retrying([&] { return open(path, flags); });
+  if (ProcHandle() < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  char path[sizeof "self/fd/" + 12];
+  std::snprintf(path, sizeof path, "self/fd/%d", look);
+  return Retrying([&] { return openat(ProcHandle(), path, flags); });
+}
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino &&
+         (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
 }
 
 // The last part of the name, which the walk has reached.
@@ -333,17 +363,18 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
   int flags = FlagsFor(access) | kOpenFlags | (device ? O_NONBLOCK : 0);
   int fd = Reopen(look, flags);
   if (fd < 0 && errno == ENOENT) {
-    // No /proc (a bare chroot): the name itself, if it still leads there.
-    fd = Retrying([&] {
-      return openat(walk.folder, name, flags | O_NOFOLLOW | O_NONBLOCK);
-    });
+    // No proc file system (a bare chroot): the name itself, not waiting on
+    // it, where it still leads to the file walked.
     flags |= O_NONBLOCK;
-    struct stat opened;
-    if (fd >= 0 && (fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev ||
-                    opened.st_ino != info.st_ino)) {
-      close(fd);
-      return kAccessDenied;
-    }
+    fd =
+        Retrying([&] { return openat(walk.folder, name, flags | O_NOFOLLOW); });
+  }
+  // Whichever way it was opened, it is the file that passed the checks.
+  struct stat opened;
+  if (fd >= 0 && (Retrying([&] { return fstat(fd, &opened); }) != 0 ||
+                  !SameFile(opened, info))) {
+    close(fd);
+    return kAccessDenied;
   }
   if (fd < 0) return CodeForErrno(errno, DirectionOf(access));
   // Every stream waits when its file or device is busy, as an ordinary
@@ -377,11 +408,15 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
   uint16_t code = kGeneralFailure;
   for (;;) {
     if (walk.path[0] == '/') {
-      // The process's own root, named through /proc where it can be: an
-      // emulator that maps "/" onto a library folder maps nothing there.
-      int root = Retrying([] {
-        return open("/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      });
+      // The process's own root, named through the proc file system where
+      // there is one: an emulator that maps "/" onto a library folder maps
+      // nothing there.
+      int root = -1;
+      if (ProcHandle() >= 0)
+        root = Retrying([] {
+          return openat(ProcHandle(), "self/root",
+                        O_PATH | O_DIRECTORY | O_CLOEXEC);
+        });
       if (root < 0)
         root = Retrying([] { return open("/", kLookFlags | O_DIRECTORY); });
       if (root < 0) {
