@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,42 +301,14 @@ TEST(BoardSafetyTest, OtherLocksOnTheBoardHoldNoRun) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
 
-// The kernel's protected_hardlinks, off for the test where it may be set:
-// another user may then link any file into a folder it may write.
-class HardLinksUnprotected {
- public:
-  HardLinksUnprotected() {
-    old_ = ReadFile(kSetting);
-    can_ = !old_.empty() && Write("0\n");
-  }
-  ~HardLinksUnprotected() {
-    if (can_) Write(old_);
-  }
-  bool can() const { return can_; }
-
- private:
-  static constexpr char kSetting[] = "/proc/sys/fs/protected_hardlinks";
-  static bool Write(const std::string& value) {
-    int handle = open(kSetting, O_WRONLY);
-    if (handle < 0) return false;
-    bool written = write(handle, value.data(), value.size()) ==
-                   static_cast<ssize_t>(value.size());
-    close(handle);
-    return written;
-  }
-  std::string old_;
-  bool can_ = false;
-};
-
-// A root run in a folder another user may write: that user's second name
-// for a file of root's, or for a link of root's, leads the run nowhere.
+// A root run in a folder another user may write: a second name there for
+// a file of root's, or for a link of root's, leads the run nowhere. Root
+// makes the name itself, which for the run is the same as another user's
+// (whom the kernel's protected_hardlinks may or may not stop).
 TEST(BoardSafetyTest, HardLinksAnotherUserMayHavePlantedAreRefused) {
-  if (geteuid() != 0 || !HaveNobody())
-    GTEST_SKIP()
-        << "planting another user's hard link takes root and \"nobody\"";
-  HardLinksUnprotected unprotected;
-  if (!unprotected.can())
-    GTEST_SKIP() << "fs.protected_hardlinks cannot be set on this machine";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a second name for root's file in a shared folder takes "
+                    "root";
   for (mode_t folder_mode : {0777, 01777}) {
     for (const char* name :
          {"auto.asc", "pointer.ndx", "quotes.bbs", "dix.cfg"}) {
@@ -355,11 +329,9 @@ TEST(BoardSafetyTest, HardLinksAnotherUserMayHavePlantedAreRefused) {
         }
         unlink(dir.File(name).c_str());
         chmod(dir.path().c_str(), folder_mode);
-        std::string planted = dir.File(name);
-        ASSERT_TRUE(AsNobody([&] {
-          return linkat(AT_FDCWD, linked.c_str(), AT_FDCWD, planted.c_str(),
-                        0) == 0;
-        }));
+        ASSERT_EQ(linkat(AT_FDCWD, linked.c_str(), AT_FDCWD,
+                         dir.File(name).c_str(), 0),
+                  0);
         RunResult run = RunDictumbox(dir.path());
         EXPECT_EQ(run.status, 5);
         EXPECT_EQ(ReadFile(secret), kSecret);
@@ -369,6 +341,88 @@ TEST(BoardSafetyTest, HardLinksAnotherUserMayHavePlantedAreRefused) {
         }
       }
     }
+  }
+}
+
+// Who may have given the pointer its name: the folder's owner and its
+// write bits against the file's owner and its number of names, for a root
+// run and another user's. Root stands in for every user, making each file,
+// name and owner itself.
+TEST(BoardSafetyTest, PointerIsUsedOnlyWhereNobodyElseCouldHaveNamedIt) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP() << "owners of the test's choosing take root and \"nobody\"";
+  enum Who { kRunsUser, kRoot, kAnother };
+  const struct {
+    bool run_as_root;
+    Who folder_owner;
+    mode_t folder_mode;
+    Who file_owner;
+    bool second_name;
+    int status;
+  } kCases[] = {
+      // Root's run.
+      {true, kRoot, 0755, kRoot, true, 0},  // its own second name
+      {true, kRoot, 0775, kRoot, true, 5},  // a group member's
+      {true, kRoot, 0757, kRoot, true, 5},  // anyone's
+      {true, kRoot, 01777, kRoot, true, 5},
+      {true, kAnother, 0755, kRoot, true, 5},  // the folder owner's
+      {true, kAnother, 0755, kAnother, true, 0},
+      {true, kAnother, 0755, kAnother, false, 0},
+      {true, kAnother, 01777, kAnother, false, 0},
+      {true, kRoot, 01777, kAnother, false, 5},  // planted in a shared folder
+      {true, kRoot, 0777, kAnother, false, 0},   // not sticky: kept anyway
+      {true, kRoot, 01777, kRoot, false, 0},
+      {true, kRoot, 01775, kAnother, false, 5},  // sticky, group-writable
+      {true, kRoot, 01757, kAnother, false, 5},  // sticky, other-writable
+      {true, kRoot, 01755, kAnother, false, 0},  // sticky, nobody else writes
+      // Another user's run.
+      {false, kRunsUser, 0755, kRunsUser, true, 0},
+      {false, kRoot, 0755, kRunsUser, true, 0},  // root's folder is trusted
+      {false, kRoot, 0755, kRoot, true, 0},
+      {false, kAnother, 0755, kRunsUser, true, 5},
+      {false, kAnother, 0755, kAnother, true, 0},
+      {false, kRunsUser, 0777, kRunsUser, true, 5},
+      {false, kRunsUser, 01777, kAnother, false, 5},
+      {false, kAnother, 01777, kRunsUser, false, 0},  // its own file
+      {false, kAnother, 01777, kAnother, false, 0},
+      {false, kRoot, 01777, kRoot, false, 0},  // the folder owner's file
+      {false, kRoot, 01777, kAnother, false, 5},
+  };
+  constexpr uid_t kAnotherUid = 4242;
+  const passwd* nobody = getpwnam("nobody");
+  for (const auto& c : kCases) {
+    uid_t run_user = c.run_as_root ? 0 : nobody->pw_uid;
+    auto uid_of = [&](Who who) {
+      return who == kRunsUser ? run_user : who == kRoot ? 0 : kAnotherUid;
+    };
+    SCOPED_TRACE(testing::Message()
+                 << (c.run_as_root ? "root" : "nobody") << " runs; folder "
+                 << uid_of(c.folder_owner) << " mode " << std::oct
+                 << c.folder_mode << std::dec << "; pointer "
+                 << uid_of(c.file_owner)
+                 << (c.second_name ? " with a second name" : ""));
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    WriteFile(dir.File("auto.asc"), "old");
+    uid_t folder_uid = uid_of(c.folder_owner);
+    for (const char* name : {"dix.cfg", "quotes.bbs"})
+      ASSERT_EQ(chown(dir.File(name).c_str(), folder_uid, 0), 0);
+    ASSERT_EQ(chown(dir.File("auto.asc").c_str(), run_user, 0), 0);
+    ASSERT_EQ(chown(dir.File("pointer.ndx").c_str(), uid_of(c.file_owner), 0),
+              0);
+    for (const char* name : {"auto.asc", "pointer.ndx"})
+      chmod(dir.File(name).c_str(), 0666);
+    if (c.second_name)
+      ASSERT_EQ(
+          link(dir.File("pointer.ndx").c_str(), dir.File("second").c_str()), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), folder_uid, 0), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), c.folder_mode), 0);
+    ChildLimits limits;
+    limits.as_nobody = !c.run_as_root;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, c.status) << run.standard_output;
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+              c.status == 0 ? "4\r\n" : "1\r\n");
   }
 }
 
@@ -538,6 +592,173 @@ TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
     close(told[0]);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+  }
+}
+
+// A root run in a chroot or namespace whose /proc is a plain folder, as an
+// account that owns the chroot's top folder may fill it: nothing under it
+// leads the run anywhere, and the run still does its whole job.
+TEST(BoardSafetyTest, AFolderStandingAsProcLeadsTheRunNowhere) {
+#ifdef DICTUMBOX_SANITIZED
+  GTEST_SKIP() << "the sanitizers read the real /proc";
+#endif
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace takes root";
+  enum Fake { kEmpty, kLinksAtEveryHandle, kRootFolderOfItsOwn };
+  for (Fake fake : {kEmpty, kLinksAtEveryHandle, kRootFolderOfItsOwn}) {
+    SCOPED_TRACE(fake);
+    ScopedTempDir dir, proc, outside, display;
+    WriteBoard(dir, Board{});
+    std::string secret = outside.File("secret");
+    WriteFile(secret, kSecret);
+    chmod(secret.c_str(), 0600);
+    std::filesystem::create_directories(proc.File("self/fd"));
+    if (fake == kLinksAtEveryHandle) {
+      for (int handle = 0; handle < 256; ++handle)
+        ASSERT_EQ(
+            symlink(secret.c_str(),
+                    proc.File("self/fd/" + std::to_string(handle)).c_str()),
+            0);
+    }
+    // The SysOp's own link to an absolute path, whose walk starts at the
+    // process's root.
+    std::string shown = display.File("auto.asc");
+    ASSERT_EQ(symlink(shown.c_str(), dir.File("auto.asc").c_str()), 0);
+    std::string decoy = proc.File("self/root") + shown;
+    if (fake == kRootFolderOfItsOwn) {
+      std::filesystem::create_directories(proc.File("self/root") +
+                                          display.path());
+      WriteFile(decoy, kSecret);
+    }
+    ChildLimits limits;
+    limits.fake_proc = proc.path();
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    if (run.status == testing_support::kNoReadOnlyMount)
+      GTEST_SKIP() << "this machine allows no mount namespace";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+    EXPECT_EQ(ReadFile(shown),
+              std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
+    EXPECT_EQ(ReadFile(secret), kSecret);
+    if (fake == kRootFolderOfItsOwn) EXPECT_EQ(ReadFile(decoy), kSecret);
+  }
+}
+
+// As many links as the kernel follows are followed; one more is a loop.
+TEST(BoardSafetyTest, AChainOfFortyLinksIsFollowedAndOneMoreIsALoop) {
+  for (int links : {40, 41}) {
+    SCOPED_TRACE(links);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    ASSERT_EQ(
+        rename(dir.File("pointer.ndx").c_str(), dir.File("real.ndx").c_str()),
+        0);
+    auto name = [](int link) {
+      return link == 1 ? std::string("pointer.ndx")
+                       : "link" + std::to_string(link);
+    };
+    for (int link = 1; link <= links; ++link) {
+      std::string target = link == links ? "real.ndx" : name(link + 1);
+      ASSERT_EQ(symlink(target.c_str(), dir.File(name(link)).c_str()), 0);
+    }
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, links == 40 ? 0 : 162);
+    EXPECT_EQ(ReadFile(dir.File("real.ndx")), links == 40 ? "4\r\n" : "1\r\n");
+  }
+}
+
+// The SysOp puts a new pointer.ndx in place (an editor, mv) while a run
+// waits on the old one: the run's turn is the new file's, and the run reads
+// and moves on the new file.
+TEST(BoardSafetyTest, PointerRenamedOverWhileARunWaitsIsWaitedForInTurn) {
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  int old_pointer = open(dir.File("pointer.ndx").c_str(), O_RDONLY);
+  int old_holder = HoldBoard(dir.path());
+  StartedRun started = StartDictumbox(dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  WriteFile(dir.File("new.ndx"), "4\r\n");
+  ASSERT_EQ(
+      rename(dir.File("new.ndx").c_str(), dir.File("pointer.ndx").c_str()), 0);
+  int new_holder = HoldBoard(dir.path());
+  close(old_holder);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old")
+      << "the run went on while the new pointer was held";
+  close(new_holder);
+  RunResult run = FinishDictumbox(started);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "6\r\n");
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")),
+            std::string(kHeaderAndSpacer) + "^3B1\r\n  \r\n");
+  char old_bytes[8] = {};
+  EXPECT_EQ(pread(old_pointer, old_bytes, sizeof old_bytes, 0), 3);
+  EXPECT_STREQ(old_bytes, "1\r\n");
+  close(old_pointer);
+}
+
+// A run that may only read the pointer stops at its end, but first waits
+// its turn like any other: it touches no file while the board is held.
+TEST(BoardSafetyTest, RunThatMayOnlyReadThePointerWaitsItsTurn) {
+  bool as_root = geteuid() == 0;
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "free");
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    WriteFile(dir.File("auto.asc"), "old");
+    ChildLimits limits;
+    limits.short_lock_wait = true;
+    // Root writes any file it may open: the pointer is on a read-only
+    // mount for root's run instead.
+    limits.read_only_pointer = as_root;
+    if (!as_root) chmod(dir.File("pointer.ndx").c_str(), 0444);
+    int holder = held ? HoldBoard(dir.path()) : -1;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    if (holder >= 0) close(holder);
+    if (run.status == testing_support::kNoReadOnlyMount)
+      GTEST_SKIP() << "this machine allows no read-only mount";
+    if (held) {
+      EXPECT_EQ(run.status, 5);
+      ExpectFatalMessage(run, "005", kRunSequenceFile);
+      EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+    } else {
+      EXPECT_EQ(run.status, as_root ? 150 : 5);
+      EXPECT_EQ(ReadFile(dir.File("auto.asc")),
+                std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
+    }
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+  }
+}
+
+// Signals that do not end a run (a job control storm, a resized window)
+// neither cut its wait short nor draw it out: the bound is the clock's.
+TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
+  for (int signal_number : {SIGCONT, SIGWINCH}) {
+    SCOPED_TRACE(signal_number);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    int holder = HoldBoard(dir.path());
+    ChildLimits limits;
+    limits.short_lock_wait = true;
+    auto started = std::chrono::steady_clock::now();
+    StartedRun run_started = StartDictumbox(dir.path(), {}, limits);
+    std::atomic<bool> done = false;
+    std::thread storm([&] {
+      while (!done) {
+        kill(run_started.process, signal_number);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    RunResult run = FinishDictumbox(run_started);
+    auto waited = std::chrono::steady_clock::now() - started;
+    done = true;
+    storm.join();
+    close(holder);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_GE(waited, std::chrono::milliseconds(
+                          testing_support::kShortLockWaitMilliseconds));
+    EXPECT_LT(waited, std::chrono::milliseconds(
+                          3 * testing_support::kShortLockWaitMilliseconds));
   }
 }
 

@@ -119,12 +119,22 @@ StartedRun StartDictumbox(const std::string& dir,
       close(gone[0]);
       close(gone[1]);
     }
-    if (limits.read_only_folder &&
+    std::string pointer = dir + "/pointer.ndx";
+    auto bind_read_only = [](const std::string& path) {
+      return mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) ==
+                 0 &&
+             mount(nullptr, path.c_str(), nullptr,
+                   MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    };
+    bool own_mounts = limits.read_only_folder || limits.read_only_pointer ||
+                      !limits.fake_proc.empty();
+    if (own_mounts &&
         (unshare(CLONE_NEWNS) != 0 ||
          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-         mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-         mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-               nullptr) != 0))
+         (limits.read_only_folder && !bind_read_only(dir)) ||
+         (limits.read_only_pointer && !bind_read_only(pointer)) ||
+         (!limits.fake_proc.empty() && mount(limits.fake_proc.c_str(), "/proc",
+                                             nullptr, MS_BIND, nullptr) != 0)))
       _exit(kNoReadOnlyMount);
     if (chdir(dir.c_str()) != 0) _exit(120);
     if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);

@@ -39,6 +39,11 @@ struct ChildLimits {
   // namespace; a machine that allows none makes the run end with
   // kNoReadOnlyMount.
   bool read_only_folder = false;
+  // Only the run's pointer.ndx bound read-only onto itself, likewise.
+  bool read_only_pointer = false;
+  // A folder bound over /proc in a private mount namespace, as a chroot
+  // without the proc file system has one; same failure as above.
+  std::string fake_proc;
   // The run's folder removed once the child stands in it.
   bool remove_folder = false;
   // The mask the program starts with, or the test's own when negative.
