@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Host faults injected with strace into whole runs: every interrupted call
 # is asked again (network and FUSE file systems cut calls short), a folder
-# flush that fails is the run's failure, and a board with DOS names has
-# its folder read once, however many names are looked up in another case.
-# Usage: host_faults_test.sh PROGRAM
+# flush that fails is the run's failure, a board with DOS names has its
+# folder read once, however many names are looked up in another case, and
+# the board's lock falls back only where a file system keeps no such lock.
+# Usage: host_faults_test.sh PROGRAM SHORT_WAIT_PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
+short_wait_program=$(realpath "$2")
 command -v strace >/dev/null || { echo "skipped: strace is not installed"; exit 77; }
 
 work=$(mktemp -d)
@@ -22,7 +24,7 @@ make_board() {
 run() {  # folder, strace options...
   local folder=$1
   shift
-  (cd "$folder" && setsid -w strace -f -qq "$@" "$program" </dev/null >"$folder.out" 2>/dev/null)
+  (cd "$folder" && setsid -w strace -f -qq "$@" "${run_program:-$program}" </dev/null >"$folder.out" 2>"$folder.err")
 }
 
 failures=0
@@ -45,6 +47,92 @@ grep -q '^Runtime error 160 at ' "$work/flush.out" || fail "no message for the f
 { [ -f "$work/flush/auto.asc" ] && [ ! -s "$work/flush/auto.asc" ]; } ||
   fail "a failed folder flush did not leave the new auto.asc empty"
 
+# Rare answers of the host: EPERM (an immutable file) is refused access;
+# EINVAL from a folder flush means the folder cannot be flushed at all.
+make_board "$work/immutable"
+status=0
+run "$work/immutable" -o /dev/null -e trace=fdatasync -e inject=fdatasync:error=EPERM || status=$?
+[ "$status" -eq 5 ] || fail "EPERM from a flush ended with $status, not 5"
+make_board "$work/unflushable"
+status=0
+run "$work/unflushable" -o /dev/null -e trace=fsync -e inject=fsync:error=EINVAL || status=$?
+[ "$status" -eq 0 ] || fail "EINVAL from a folder flush ended with $status, not 0"
+[ "$(cat "$work/unflushable/POINTER.NDX")" = $'4\r' ] || fail "the pointer stood still after EINVAL from a folder flush"
+
+# The board's lock: its first call on the pointer, by number among the
+# run's fcntl calls.
+lock_call=$(grep -E '^[0-9]+ +fcntl\(' "$work/reference.trace" | grep -n F_OFD_SETLK | head -1 | cut -d: -f1)
+[ -n "$lock_call" ] || fail "the reference run took no lock on the pointer"
+no_record_locks=(-e trace=fcntl -e inject=fcntl:error=EINVAL:when="$lock_call")
+# A file system without record locks: the folder's lock, exclusive, held
+# by another (flock(1) as a run would hold it) or free.
+for holder in "flock -x" "flock -s" ""; do
+  make_board "$work/folder"
+  if [ -n "$holder" ]; then
+    $holder "$work/folder" sleep 3 &
+    holder_pid=$!
+    sleep 0.2
+  fi
+  status=0
+  run_program=$short_wait_program run "$work/folder" -o /dev/null "${no_record_locks[@]}" || status=$?
+  if [ -n "$holder" ]; then
+    kill "$holder_pid" 2>/dev/null || true
+    wait "$holder_pid" 2>/dev/null || true
+    expected=5
+  else
+    expected=0
+  fi
+  [ "$status" -eq "$expected" ] || fail "no record locks, folder ${holder:-free}: status $status, not $expected"
+  if [ "$expected" -eq 5 ] && [ -e "$work/folder/auto.asc" ]; then
+    fail "no record locks, folder held (${holder}): the run wrote auto.asc"
+  fi
+done
+# Nothing can be locked at all: the run goes on, and says so.
+make_board "$work/no-locks"
+status=0
+run "$work/no-locks" -o /dev/null -e trace=fcntl,flock -e inject=fcntl:error=EINVAL:when="$lock_call" \
+  -e inject=flock:error=EOPNOTSUPP || status=$?
+[ "$status" -eq 0 ] || fail "a board with no locks at all ended with $status, not 0"
+grep -q 'keeps no locks' "$work/no-locks.err" || fail "a board with no locks at all said nothing on standard error"
+[ "$(cat "$work/no-locks/POINTER.NDX")" = $'4\r' ] || fail "a board with no locks at all kept its pointer"
+# A lock that fails (a network file system's lock service down) is the
+# run's failure, on the first try and in the wait, never a run that goes
+# on unlocked: among runs started together, half of them failing so, every
+# run that ends well has its advance.
+make_board "$work/together"
+awk 'BEGIN { for (i = 1; i <= 200; i++) printf "Quote %d\r\n*\r\n", i }' > "$work/together/QUOTES.BBS"
+successes=0
+for round in 1 2 3 4 5 6 7 8; do
+  pids=()
+  for i in $(seq 16); do
+    case $((i % 4)) in
+      0) when="$lock_call" ;;
+      1) when="$((lock_call + 1))" ;;
+      *) when="" ;;
+    esac
+    if [ -n "$when" ]; then
+      (cd "$work/together" && setsid -w strace -f -qq -o /dev/null -e trace=fcntl \
+         -e inject=fcntl:error=ENOLCK:when="$when" "$program" </dev/null >/dev/null 2>&1) &
+    else
+      (cd "$work/together" && setsid -w "$program" </dev/null >/dev/null 2>&1) &
+    fi
+    pids+=("$!:$when")
+  done
+  for entry in "${pids[@]}"; do
+    status=0
+    wait "${entry%%:*}" || status=$?
+    if [ "$status" -eq 0 ]; then
+      successes=$((successes + 1))
+      [ "${entry#*:}" != "$lock_call" ] || fail "round $round: a run whose first lock call failed ended well"
+    elif [ "$status" -ne 162 ]; then
+      fail "round $round: a run ended with $status"
+    fi
+  done
+  expected=$((1 + 2 * successes))
+  [ "$(cat "$work/together/POINTER.NDX")" = "$expected"$'\r' ] ||
+    fail "round $round: $successes runs ended well, the pointer is $(tr -d '\r\n' < "$work/together/POINTER.NDX"), not $expected"
+done
+
 cases=0
 for call in openat newfstatat fcntl flock lseek ftruncate fdatasync fsync read write pread64 getdents64; do
   count=$(grep -cE "^[0-9]+ +$call\(" "$work/reference.trace" || true)
@@ -63,5 +151,5 @@ for call in openat newfstatat fcntl flock lseek ftruncate fdatasync fsync read w
     fi
   done
 done
-echo "$cases interrupted calls and 2 other faults checked, $failures failed"
+echo "$cases interrupted calls and the other faults checked, $failures failed"
 [ "$failures" -eq 0 ]
