@@ -2,7 +2,8 @@
 # Measures what a run costs, side by side in one go, and prints each figure
 # as a ratio: the typical run against /bin/true, the far end of a large quote
 # file against dd making the same 128-byte reads, the copy of all of it as
-# one quote against dd copying it, peak memory of the typical and far runs,
+# one quote against dd copying it, 8 runs started together on one board
+# against 8 in a row, peak memory of the typical and far runs,
 # bytes per glyph and time on a terminal, and the stream hot paths.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,6 +65,24 @@ printf '1\r\n' > "$memory/far/pointer.start"
 side_by_side "$memory/far" --warmup 5 --runs 50 --prepare "cp pointer.start pointer.ndx" \
   "$run $bin/dictumbox" "$run /bin/dd if=quotes.bbs of=copy.bbs bs=128 status=none"
 echo "long copy in memory (the same file as one quote): $(ratio "$first" "$second") x dd bs=128 to a file"
+
+# Nodes that start together take turns on the board: 8 runs at once, each
+# waiting for the one before, against the same 8 one after another. A run
+# whose turn comes goes on at once, so the two differ by little more than
+# the waits' own cost.
+together="$work/together.sh"
+cat > "$together" <<EOF
+#!/bin/sh
+if [ "\$1" = at-once ]; then
+  for i in 1 2 3 4 5 6 7 8; do $run $bin/dictumbox >/dev/null & done
+  wait
+else
+  for i in 1 2 3 4 5 6 7 8; do $run $bin/dictumbox >/dev/null; done
+fi
+EOF
+chmod +x "$together"
+side_by_side "$memory/typical" --warmup 20 --runs 300 "$together at-once" "$together in-a-row"
+echo "8 runs at once on one board in memory: $(ratio "$first" "$second") x 8 in a row (target at most 1.3)"
 
 # A board with DOS names in a folder that is also a files area: the run
 # reads the folder once for every name it looks up in another case, against

@@ -2,6 +2,7 @@
 // planted links and files, locks, leases and the standard handles.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -760,6 +762,57 @@ TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
     EXPECT_LT(waited, std::chrono::milliseconds(
                           3 * testing_support::kShortLockWaitMilliseconds));
   }
+}
+
+// A terminal as the display file whose reader falls behind (a slow line,
+// flow control): the run waits for room as an ordinary write would.
+TEST(BoardSafetyTest, BusyTerminalAsTheDisplayFileIsWaitedFor) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminal = ptsname(master);
+  // Raw, so that the terminal hands on the bytes as they were written; the
+  // mode holds while the test keeps its own handle open.
+  int own = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(own, 0);
+  termios modes;
+  ASSERT_EQ(tcgetattr(own, &modes), 0);
+  cfmakeraw(&modes);
+  ASSERT_EQ(tcsetattr(own, TCSANOW, &modes), 0);
+  // Far more than a terminal holds before its reader takes any.
+  Board board;
+  board.quotes.clear();
+  for (int line = 0; line < 2000; ++line)
+    board.quotes += std::string(100, 'q') + "\r\n";
+  board.quotes += "*\r\n";
+  const size_t kDisplayBytes = sizeof kHeaderAndSpacer - 1 + 2000 * 104 + 4;
+  ScopedTempDir dir;
+  WriteBoard(dir, board);
+  ASSERT_EQ(symlink(terminal.c_str(), dir.File("auto.asc").c_str()), 0);
+  StartedRun started = StartDictumbox(dir.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  size_t received = 0;
+  std::atomic<bool> ended = false;
+  std::thread reader([&] {
+    char chunk[4096];
+    for (;;) {
+      pollfd ready = {master, POLLIN, 0};
+      int polled = poll(&ready, 1, 100);
+      if (polled == 0 && ended) break;
+      if (polled <= 0) continue;
+      ssize_t got = read(master, chunk, sizeof chunk);
+      if (got <= 0) break;
+      received += static_cast<size_t>(got);
+    }
+  });
+  RunResult run = FinishDictumbox(started);
+  ended = true;
+  reader.join();
+  close(own);
+  close(master);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(received, kDisplayBytes);
 }
 
 // A host that starts the program with its standard handles closed: no board

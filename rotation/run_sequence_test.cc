@@ -437,23 +437,33 @@ TEST(RunSequenceTest, CreatedFilesTakeTheUmask) {
 TEST(RunSequenceTest, PointerWriteCutShortStopsWith101AndKeepsTheOldNumber) {
   // The display file goes to a device, which no file-size limit cuts, so
   // that the limit falls on the pointer: "29" would become "30" and a write
-  // cut after one byte would leave "39".
-  for (long limit : {0L, 1L, 2L, 3L}) {
-    SCOPED_TRACE(limit);
+  // cut after one byte would leave "39"; a pointer of one byte, "9", that
+  // grows to "10" and its line end, would be left "90" by a write cut at 2
+  // bytes that is not cut back.
+  const struct {
+    const char* pointer;
+    int lines_before;
+    long limit;
+  } kCases[] = {
+      {"29\r\n", 28, 0}, {"29\r\n", 28, 1}, {"29\r\n", 28, 2},
+      {"29\r\n", 28, 3}, {"9", 8, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.pointer) + " limit " + std::to_string(c.limit));
     ScopedTempDir dir;
     Board board;
     board.config = "H\r\n3\r\n";
     board.quotes.clear();
-    for (int i = 0; i < 28; ++i) board.quotes += "x\r\n";
+    for (int i = 0; i < c.lines_before; ++i) board.quotes += "x\r\n";
     board.quotes += "*\r\ny\r\n*\r\n";
-    board.pointer = "29\r\n";
+    board.pointer = c.pointer;
     WriteBoard(dir, board);
     ASSERT_EQ(symlink("/dev/null", dir.File("auto.asc").c_str()), 0);
     ChildLimits limits;
-    limits.file_size_limit = limit;
+    limits.file_size_limit = c.limit;
     RunResult run = RunDictumbox(dir.path(), {}, limits);
     EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "29\r\n");
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), c.pointer);
   }
 }
 

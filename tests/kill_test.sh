@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Ends a run by SIGKILL, and by SIGTERM, at every system call it makes in
 # turn, and checks what the board is left with each time: pointer.ndx holds
-# the old number or the new one, never nothing; and it holds the new one
-# only when auto.asc is the whole new display file.
+# the old number or the new one, never nothing (after SIGTERM, which the
+# commit holds off, the old bytes or the new ones, never a mix of both);
+# and it holds the new one only when auto.asc is the whole new display
+# file.
 # Usage: kill_test.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
@@ -25,13 +27,16 @@ first_token() { tr '\000-\040' '\n' < "$1" | grep -m1 . || true; }
 # prints what broke, if anything.
 check_case() {  # name old display_exists new syscall k signal
   local name=$1 old=$2 display_exists=$3 new=$4 syscall=$5 k=$6 signal=$7
-  local board_dir="$work/$name-$syscall-$k-$signal" pointer where
+  local board_dir="$work/$name-$syscall-$k-$signal" pointer bytes where
   make_board "$board_dir" "$old" "$display_exists"
   (cd "$board_dir" && setsid -w strace -f -qq -o /dev/null -e trace="$syscall" \
      -e inject="$syscall:signal=$signal:when=$k" "$program" </dev/null >/dev/null) 2>/dev/null || true
   pointer=$(first_token "$board_dir/pointer.ndx")
+  bytes=$(od -An -c "$board_dir/pointer.ndx")
   where="$name, $signal at $syscall #$k"
-  if [ "$pointer" != "$old" ] && [ "$pointer" != "$new" ]; then
+  if { [ "$pointer" != "$old" ] && [ "$pointer" != "$new" ]; } ||
+     { [ "$signal" = SIGTERM ] && [ "$bytes" != "$(printf '%s\r\n' "$old" | od -An -c)" ] &&
+       [ "$bytes" != "$(od -An -c "$work/$name-reference/pointer.ndx")" ]; }; then
     echo "FAILED: $where: pointer.ndx holds '$(od -An -c "$board_dir/pointer.ndx" | tr -s ' ')'"
   elif [ "$pointer" = "$new" ] && [ "$new" != "$old" ] &&
        ! cmp -s "$board_dir/auto.asc" "$work/$name-reference/auto.asc"; then
@@ -44,7 +49,10 @@ check_case() {  # name old display_exists new syscall k signal
 # as the machine has processors, each one's verdict in a file of its own.
 slots=$(nproc)
 cases=0
-for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes"; do
+# Past the end, a long old number gives way to a short new one: a stop
+# between the write and the cut would leave both (SIGKILL can: the new
+# number, then the old one's tail, which no read takes).
+for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes" "past-end 100 yes"; do
   read -r name old display_exists <<<"$board"
   reference="$work/$name-reference"
   make_board "$reference" "$old" "$display_exists"
