@@ -645,6 +645,30 @@ TEST(BoardSafetyTest, AFolderStandingAsProcLeadsTheRunNowhere) {
   }
 }
 
+// Targets written by hand carry doubled and trailing slashes, which name
+// the same folders as single ones.
+TEST(BoardSafetyTest, LinkTargetsWithRepeatedSlashesAreFollowed) {
+  ScopedTempDir dir;
+  const std::string kTargets[] = {
+      "sub//real.ndx",
+      ".//sub///real.ndx",
+      "/" + dir.path() + "//sub//real.ndx",
+  };
+  for (const std::string& target : kTargets) {
+    SCOPED_TRACE(target);
+    WriteBoard(dir, Board{});
+    std::filesystem::create_directories(dir.File("sub"));
+    ASSERT_EQ(rename(dir.File("pointer.ndx").c_str(),
+                     dir.File("sub/real.ndx").c_str()),
+              0);
+    ASSERT_EQ(symlink(target.c_str(), dir.File("pointer.ndx").c_str()), 0);
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(dir.File("sub/real.ndx")), "4\r\n");
+    unlink(dir.File("pointer.ndx").c_str());
+  }
+}
+
 // As many links as the kernel follows are followed; one more is a loop.
 TEST(BoardSafetyTest, AChainOfFortyLinksIsFollowedAndOneMoreIsALoop) {
   for (int links : {40, 41}) {
