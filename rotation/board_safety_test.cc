@@ -737,8 +737,8 @@ TEST(BoardSafetyTest, RunThatMayOnlyReadThePointerWaitsItsTurn) {
     // Root writes any file it may open: the pointer is on a read-only
     // mount for root's run instead.
     limits.read_only_pointer = as_root;
-    if (!as_root) chmod(dir.File("pointer.ndx").c_str(), 0444);
     int holder = held ? HoldBoard(dir.path()) : -1;
+    if (!as_root) chmod(dir.File("pointer.ndx").c_str(), 0444);
     RunResult run = RunDictumbox(dir.path(), {}, limits);
     if (holder >= 0) close(holder);
     if (run.status == testing_support::kNoReadOnlyMount)
