@@ -59,6 +59,37 @@ run "$work/unflushable" -o /dev/null -e trace=fsync -e inject=fsync:error=EINVAL
 [ "$status" -eq 0 ] || fail "EINVAL from a folder flush ended with $status, not 0"
 [ "$(cat "$work/unflushable/POINTER.NDX")" = $'4\r' ] || fail "the pointer stood still after EINVAL from a folder flush"
 
+# Where /proc is a plain folder (a chroot's), a file is opened by its name
+# once its handle has been checked: a name given to another file in
+# between (root's own second name for a secret, while strace holds the open
+# back) is refused, not emptied and written.
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  swap="$work/swap"
+  mkdir -p "$swap/proc"
+  in_plain_proc() {  # folder, command...
+    unshare -m sh -c 'mount --make-rprivate / && mount --bind "$1" /proc && cd "$2" && shift 2 && exec "$@"' \
+      sh "$swap/proc" "$@" </dev/null >/dev/null 2>&1
+  }
+  make_board "$swap/board" && printf 'old\r\n' > "$swap/board/auto.asc"
+  in_plain_proc "$swap/board" strace -f -qq -o "$swap/trace" -e trace=openat "$program" || true
+  open_by_name=$(grep -E 'openat\(' "$swap/trace" | grep -n '"auto.asc", O_WRONLY' | head -1 | cut -d: -f1)
+  if [ -z "$open_by_name" ]; then
+    fail "with a plain folder as /proc, auto.asc was not opened by its name"
+  else
+    make_board "$swap/board" && printf 'old\r\n' > "$swap/board/auto.asc"
+    printf 'root only\r\n' > "$swap/secret"
+    (sleep 0.3 && ln "$swap/secret" "$swap/board/swapped" && mv "$swap/board/swapped" "$swap/board/auto.asc") &
+    status=0
+    in_plain_proc "$swap/board" strace -f -qq -o /dev/null -e trace=openat \
+      -e inject=openat:delay_enter=1000000:when="$open_by_name" "$program" || status=$?
+    wait
+    [ "$status" -eq 5 ] || fail "a name swapped before its open by name ended with $status, not 5"
+    [ "$(cat "$swap/secret")" = $'root only\r' ] || fail "a name swapped before its open by name was written through"
+  fi
+else
+  echo "skipped: a plain folder as /proc takes root and a mount namespace"
+fi
+
 # The board's lock: its first call on the pointer, by number among the
 # run's fcntl calls.
 lock_call=$(grep -E '^[0-9]+ +fcntl\(' "$work/reference.trace" | grep -n F_OFD_SETLK | head -1 | cut -d: -f1)
