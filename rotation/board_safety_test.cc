@@ -757,12 +757,19 @@ TEST(BoardSafetyTest, RunThatMayOnlyReadThePointerWaitsItsTurn) {
 }
 
 // Signals that do not end a run (a job control storm, a resized window)
-// neither cut its wait short nor draw it out: the bound is the clock's.
+// neither cut its wait short nor draw it out: the bound is the clock's. One
+// that ends a run still ends it in the wait, the wait's own timer signal
+// included when anyone else sends it.
 TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
-  for (int signal_number : {SIGCONT, SIGWINCH}) {
-    SCOPED_TRACE(signal_number);
+  const struct {
+    int signal_number;
+    bool ends_the_run;
+  } kCases[] = {{SIGCONT, false}, {SIGWINCH, false}, {SIGRTMIN, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.signal_number);
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
+    WriteFile(dir.File("auto.asc"), "old");
     int holder = HoldBoard(dir.path());
     ChildLimits limits;
     limits.short_lock_wait = true;
@@ -770,8 +777,10 @@ TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
     StartedRun run_started = StartDictumbox(dir.path(), {}, limits);
     std::atomic<bool> done = false;
     std::thread storm([&] {
+      // Once the run is well into its wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       while (!done) {
-        kill(run_started.process, signal_number);
+        kill(run_started.process, c.signal_number);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     });
@@ -780,11 +789,17 @@ TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
     done = true;
     storm.join();
     close(holder);
-    EXPECT_EQ(run.status, 5);
-    EXPECT_GE(waited, std::chrono::milliseconds(
-                          testing_support::kShortLockWaitMilliseconds));
-    EXPECT_LT(waited, std::chrono::milliseconds(
-                          3 * testing_support::kShortLockWaitMilliseconds));
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+    auto bound =
+        std::chrono::milliseconds(testing_support::kShortLockWaitMilliseconds);
+    if (c.ends_the_run) {
+      EXPECT_NE(run.status, 5);
+      EXPECT_LT(waited, bound);
+    } else {
+      EXPECT_EQ(run.status, 5);
+      EXPECT_GE(waited, bound);
+      EXPECT_LT(waited, 3 * bound);
+    }
   }
 }
 

@@ -20,20 +20,29 @@ constexpr char kNoLockWarning[] =
     "dictumbox: this board's file system keeps no locks; runs started "
     "together are not kept apart\n";
 
-// The slice's alarm: it only cuts the wait short.
-void OnSliceEnd(int) {}
-
 timer_t slice_timer;
 bool slice_timer_made = false;
+// What the signal the timer rings with did before the wait (the console
+// ends the run on it): the wait hands it on, and puts it back after.
+struct sigaction before_wait;
+
+// The slice's alarm only cuts the wait short; the same signal sent by
+// anyone else does what it did before the wait.
+void OnSliceEnd(int number, siginfo_t* info, void* context) {
+  if (info->si_code == SI_TIMER) return;
+  if ((before_wait.sa_flags & SA_SIGINFO) != 0) {
+    before_wait.sa_sigaction(number, info, context);
+  } else if (before_wait.sa_handler == SIG_DFL) {
+    // Taken as soon as this handler returns, with its default.
+    signal(number, SIG_DFL);
+    raise(number);
+  } else if (before_wait.sa_handler != SIG_IGN) {
+    before_wait.sa_handler(number);
+  }
+}
 
 bool MakeSliceTimer() {
   if (slice_timer_made) return true;
-  struct sigaction action = {};
-  action.sa_handler = OnSliceEnd;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: the lock call must come back when the slice ends.
-  action.sa_flags = 0;
-  if (sigaction(SIGRTMIN, &action, nullptr) != 0) return false;
   sigevent event = {};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGRTMIN;
@@ -41,7 +50,17 @@ bool MakeSliceTimer() {
   return slice_timer_made;
 }
 
-void ArmSliceTimer(int milliseconds) {
+// Arms the timer for a wait, or disarms it at 0 and puts the signal's
+// handling back.
+bool ArmSliceTimer(int milliseconds) {
+  if (milliseconds > 0) {
+    struct sigaction action = {};
+    action.sa_sigaction = OnSliceEnd;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: the lock call must come back when the slice ends.
+    action.sa_flags = SA_SIGINFO;
+    if (sigaction(SIGRTMIN, &action, &before_wait) != 0) return false;
+  }
   itimerspec when = {};
   when.it_value.tv_sec = milliseconds / 1000;
   when.it_value.tv_nsec = (milliseconds % 1000) * 1000000L;
@@ -49,6 +68,8 @@ void ArmSliceTimer(int milliseconds) {
   // otherwise leave the call waiting for ever.
   when.it_interval = when.it_value;
   timer_settime(slice_timer, 0, &when, nullptr);
+  if (milliseconds == 0) sigaction(SIGRTMIN, &before_wait, nullptr);
+  return true;
 }
 
 // Makes one lock call, waiting where milliseconds is above 0; "held" is
@@ -57,8 +78,8 @@ template <typename Call>
 uint16_t CallWithin(int milliseconds, Call call, bool held_error(int),
                     LockOutcome* outcome, bool* not_kept) {
   bool wait = milliseconds > 0;
-  if (wait && !MakeSliceTimer()) return CodeForLastError(true);
-  if (wait) ArmSliceTimer(milliseconds);
+  if (wait && (!MakeSliceTimer() || !ArmSliceTimer(milliseconds)))
+    return CodeForLastError(true);
   int result = wait ? call(true) : Retrying([&] { return call(false); });
   int error = errno;
   if (wait) ArmSliceTimer(0);
