@@ -311,20 +311,25 @@ bool Block(int fd) {
 // The proc file system, opened once and known by its type: a folder named
 // /proc that is anything else (a chroot's plain folder, a tmpfs over it)
 // holds whatever its owner put there, links to root's files included.
+struct {
+  bool tried = false;
+  int handle = -1;
+} proc;
+
 int ProcHandle() {
-  static const int proc = [] {
-    int handle = Retrying([] {
-      return open("/proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    });
-    struct statfs kind;
-    if (handle >= 0 && (Retrying([&] { return fstatfs(handle, &kind); }) != 0 ||
-                        kind.f_type != PROC_SUPER_MAGIC)) {
-      close(handle);
-      handle = -1;
-    }
-    return handle;
-  }();
-  return proc;
+  if (proc.tried) return proc.handle;
+  proc.tried = true;
+  int handle = Retrying([] {
+    return open("/proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  });
+  struct statfs kind;
+  if (handle >= 0 && (Retrying([&] { return fstatfs(handle, &kind); }) != 0 ||
+                      kind.f_type != PROC_SUPER_MAGIC)) {
+    close(handle);
+    handle = -1;
+  }
+  proc.handle = handle;
+  return handle;
 }
 
 // Opens the very file a look-up handle names, through the process's own
