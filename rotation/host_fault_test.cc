@@ -61,7 +61,7 @@ const struct {
     {Call::kCutAt, "cut", streams::kWriteFault},
     {Call::kSyncToDisk, "sync", streams::kWriteFault},
     {Call::kReleaseHandle, "release", streams::kWriteFault},
-    {Call::kTryLockBoardFile, "lock", streams::kAccessDenied},
+    {Call::kLockBoard, "lock", streams::kAccessDenied},
 };
 
 // The number a run reads from a pointer file: its first word.
@@ -112,17 +112,21 @@ TEST(HostFaultTest, EveryFailedCallStopsTheRunOrLeavesTheBoardAsAWholeRun) {
       }
     }
     // The only failures a run goes on after: the commit's look at the
-    // pointer's old bytes, and the release of the three files it read (the
-    // pointer before its rewrite, the configuration and the quotes).
-    EXPECT_EQ(ignored, (std::set<std::string>{"read at #1", "release #1",
-                                              "release #4", "release #5"}))
+    // pointer's old bytes; the release of the three files it read (the
+    // pointer before its rewrite, the configuration and the quotes); and
+    // the lock's look at the file now named pointer.ndx, which needs no
+    // more than a read (its write open failing) and whose handle is then
+    // let go.
+    EXPECT_EQ(ignored,
+              (std::set<std::string>{"open #2", "read at #1", "release #1",
+                                     "release #2", "release #5", "release #6"}))
         << board.name;
   }
   // A failure of each of these is the run's failure, at some occurrence; the
   // others are made only after another failure or ignored by design.
   EXPECT_EQ(stopping_calls,
-            (std::set<std::string>{"open", "write", "read", "place", "cut",
-                                   "sync", "release", "lock"}));
+            (std::set<std::string>{"open", "write", "read", "place", "move",
+                                   "cut", "sync", "release", "lock"}));
 }
 
 }  // namespace

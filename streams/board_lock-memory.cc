@@ -1,6 +1,7 @@
 // The board's lock in memory: held by another run when the test says so,
-// and a wait that passes in the tests' own time.
-#include "streams/host_files.h"
+// and a clock that moves only by the waits, in the tests' own time.
+#include "streams/board_lock.h"
+#include "streams/failure_codes.h"
 #include "streams/host_memory.h"
 
 namespace streams {
@@ -23,12 +24,30 @@ void ResetLock() {
 
 }  // namespace memory
 
-uint16_t TryLockBoardFile(const char*, BoardLock* lock) {
-  *lock =
-      memory::held_elsewhere ? BoardLock::kHeldElsewhere : BoardLock::kTaken;
-  return memory::CountCall(memory::Call::kTryLockBoardFile);
+namespace {
+
+uint16_t Lock(int milliseconds, LockOutcome* outcome) {
+  if (uint16_t code = memory::CountCall(memory::Call::kLockBoard)) return code;
+  *outcome = memory::held_elsewhere ? LockOutcome::kHeldElsewhere
+                                    : LockOutcome::kTaken;
+  if (memory::held_elsewhere) memory::milliseconds_paused += milliseconds;
+  return kNoFailure;
 }
 
-void Pause(int milliseconds) { memory::milliseconds_paused += milliseconds; }
+}  // namespace
+
+uint16_t LockPointerByte(FileHandle, bool, int milliseconds,
+                         LockOutcome* outcome, bool*) {
+  return Lock(milliseconds, outcome);
+}
+
+uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
+  return Lock(milliseconds, outcome);
+}
+
+void WarnNoBoardLock() {}
+
+// The tests' own time: it passes only while a run waits.
+int64_t MonotonicMilliseconds() { return memory::milliseconds_paused; }
 
 }  // namespace streams

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -127,23 +126,6 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
       milliseconds,
       [](bool wait) { return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB)); },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
-}
-
-uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
-  struct stat first, second;
-  if (Retrying([&] { return fstat(static_cast<int>(one), &first); }) != 0 ||
-      Retrying([&] { return fstat(static_cast<int>(other), &second); }) != 0)
-    return CodeForLastError(false);
-  *same = first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  return kNoFailure;
-}
-
-uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
-  int fd = Retrying(
-      [&] { return fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0); });
-  if (fd < 0) return CodeForLastError(false);
-  *copy = fd;
-  return kNoFailure;
 }
 
 void WarnNoBoardLock() {

@@ -86,26 +86,6 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
 }
 
-uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
-  BY_HANDLE_FILE_INFORMATION first, second;
-  if (!GetFileInformationByHandle(Win(one), &first) ||
-      !GetFileInformationByHandle(Win(other), &second))
-    return CodeForLastError(false);
-  *same = first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-          first.nFileIndexHigh == second.nFileIndexHigh &&
-          first.nFileIndexLow == second.nFileIndexLow;
-  return kNoFailure;
-}
-
-uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
-  HANDLE shared = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), Win(file), GetCurrentProcess(),
-                       &shared, 0, FALSE, DUPLICATE_SAME_ACCESS))
-    return CodeForLastError(false);
-  *copy = reinterpret_cast<FileHandle>(shared);
-  return kNoFailure;
-}
-
 void WarnNoBoardLock() {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNoLockWarning,

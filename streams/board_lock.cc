@@ -139,6 +139,8 @@ bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
   return !moved;
 }
 
+void ResetBoardLock() { lock = decltype(lock){}; }
+
 bool OpenLockedPointer(const char* name, Access access, FileHandle* handle,
                        uint16_t* code) {
   if (lock.kind != LockKind::kPointer || !lock.taken ||

@@ -40,6 +40,11 @@ bool TakeBoardTurn(const char* pointer_name, int longest_wait);
 bool OpenLockedPointer(const char* name, Access access, FileHandle* handle,
                        uint16_t* code);
 
+// Sets the lock back as a process starts with it: nothing decided, held or
+// waited for. A run never calls it; a test process that makes run after
+// run inside itself does, between them.
+void ResetBoardLock();
+
 // What the host's lock offers, one platform file each. Every call that
 // fails says whether the failure means "no such lock on this file system"
 // (*not_kept), the one answer on a first try that lets the run take the
@@ -52,9 +57,6 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
 // The folder's own lock, local to this machine, where the pointer can have
 // none.
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept);
-uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
-// A handle of its own on the same open file, sharing its place.
-uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
 void WarnNoBoardLock();
 int64_t MonotonicMilliseconds();
 

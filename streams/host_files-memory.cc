@@ -79,18 +79,45 @@ void ResetFiles() {
 using memory::Call;
 using memory::Opened;
 
-uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
-                    bool* is_device) {
-  *is_device = false;
+namespace {
+
+uint16_t Open(const char* name, Access access, bool may_create,
+              FileHandle* handle) {
   if (uint16_t code = memory::CountCall(Call::kOpenByName)) return code;
   auto found = memory::files.find(name);
   if (found == memory::files.end()) {
-    if (access == Access::kRead) return kFileNotFound;
+    if (!may_create) return kFileNotFound;
     found = memory::files.emplace(name, std::string()).first;
   }
   if (access == Access::kEmpty) found->second.clear();
   *handle = static_cast<FileHandle>(memory::handles.size());
   memory::handles.push_back({&found->second, 0});
+  return kNoFailure;
+}
+
+}  // namespace
+
+uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
+                    bool* is_device) {
+  *is_device = false;
+  return Open(name, access, access != Access::kRead, handle);
+}
+
+uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
+  return Open(name, access, false, handle);
+}
+
+// Memory keeps no error of its own.
+uint16_t CodeForLastError(bool) { return kGeneralFailure; }
+
+uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
+  *same = Opened(one).bytes == Opened(other).bytes;
+  return kNoFailure;
+}
+
+uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
+  *copy = static_cast<FileHandle>(memory::handles.size());
+  memory::handles.push_back(Opened(file));
   return kNoFailure;
 }
 

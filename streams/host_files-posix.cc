@@ -535,6 +535,23 @@ uint16_t CodeForLastError(bool writing) {
                       writing ? Direction::kWriting : Direction::kReading);
 }
 
+uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
+  struct stat first, second;
+  if (Retrying([&] { return fstat(static_cast<int>(one), &first); }) != 0 ||
+      Retrying([&] { return fstat(static_cast<int>(other), &second); }) != 0)
+    return CodeForLastError(false);
+  *same = SameFile(first, second);
+  return kNoFailure;
+}
+
+uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
+  int fd = Retrying(
+      [&] { return fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0); });
+  if (fd < 0) return CodeForLastError(false);
+  *copy = fd;
+  return kNoFailure;
+}
+
 void ExpectName(const char* name) {
   for (int i = 0; i < expected.count; ++i)
     if (std::strcmp(expected.names[i].name, name) == 0) return;

@@ -245,6 +245,26 @@ uint16_t ReleaseHandle(FileHandle handle) {
   return CloseHandle(Win(handle)) ? kNoFailure : LastCode();
 }
 
+uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  if (!GetFileInformationByHandle(Win(one), &first) ||
+      !GetFileInformationByHandle(Win(other), &second))
+    return CodeForLastError(false);
+  *same = first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+          first.nFileIndexHigh == second.nFileIndexHigh &&
+          first.nFileIndexLow == second.nFileIndexLow;
+  return kNoFailure;
+}
+
+uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
+  HANDLE shared = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), Win(file), GetCurrentProcess(),
+                       &shared, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return CodeForLastError(false);
+  *copy = reinterpret_cast<FileHandle>(shared);
+  return kNoFailure;
+}
+
 // Windows' names ignore case by themselves.
 void ExpectName(const char*) {}
 

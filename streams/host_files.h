@@ -60,6 +60,10 @@ void ExpectName(const char* name);
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
 // The stream failure code for the host's last error.
 uint16_t CodeForLastError(bool writing);
+uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
+// A handle of its own on the same open file, which its release leaves
+// open (and locked) under the other.
+uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
 
 }  // namespace streams
 

@@ -27,9 +27,9 @@ enum class Call : uint8_t {
   kCutAt,
   kSyncToDisk,
   kReleaseHandle,
-  kTryLockBoardFile,
+  kLockBoard,
 };
-constexpr int kCallKinds = static_cast<int>(Call::kTryLockBoardFile) + 1;
+constexpr int kCallKinds = static_cast<int>(Call::kLockBoard) + 1;
 
 // The files by name, as a run leaves them.
 std::map<std::string, std::string>& Files();
@@ -49,8 +49,8 @@ int EndsHeld();
 // Nothing written yet and no end held.
 void ResetProcess();
 
-// Another run holds the board's lock, or none does; Pause waits in the
-// tests' own time, and the milliseconds it was asked for add up here.
+// Another run holds the board's lock, or none does; a wait for it passes
+// in the tests' own time, and the milliseconds it lasted add up here.
 void HoldBoardElsewhere(bool held);
 int MillisecondsPaused();
 void ResetLock();

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "rotation/run_sequence.h"
 #include "rotation/run_state.h"
+#include "streams/board_lock.h"
 #include "streams/text_stream.h"
 
 namespace testing_support {
@@ -19,6 +20,7 @@ void SetEveryModuleBack() {
   memory::ResetProcess();
   memory::ResetLock();
   streams::ResetStreams();
+  streams::ResetBoardLock();
   console::TextAttribute = console::kLightGrey;
   console::ScreenOutput = {};
   console::BreakPending = 0;
