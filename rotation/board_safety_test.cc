@@ -414,9 +414,10 @@ TEST(BoardSafetyTest, PointerIsUsedOnlyWhereNobodyElseCouldHaveNamedIt) {
               0);
     for (const char* name : {"auto.asc", "pointer.ndx"})
       chmod(dir.File(name).c_str(), 0666);
-    if (c.second_name)
+    if (c.second_name) {
       ASSERT_EQ(
           link(dir.File("pointer.ndx").c_str(), dir.File("second").c_str()), 0);
+    }
     ASSERT_EQ(chown(dir.path().c_str(), folder_uid, 0), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), c.folder_mode), 0);
     ChildLimits limits;
@@ -641,7 +642,9 @@ TEST(BoardSafetyTest, AFolderStandingAsProcLeadsTheRunNowhere) {
     EXPECT_EQ(ReadFile(shown),
               std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n");
     EXPECT_EQ(ReadFile(secret), kSecret);
-    if (fake == kRootFolderOfItsOwn) EXPECT_EQ(ReadFile(decoy), kSecret);
+    if (fake == kRootFolderOfItsOwn) {
+      EXPECT_EQ(ReadFile(decoy), kSecret);
+    }
   }
 }
 
