@@ -67,7 +67,9 @@ if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
   swap="$work/swap"
   mkdir -p "$swap/proc"
   in_plain_proc() {  # folder, command...
-    unshare -m sh -c 'mount --make-rprivate / && mount --bind "$1" /proc && cd "$2" && shift 2 && exec "$@"' \
+    # The inner shell expands its own arguments.
+    # shellcheck disable=SC2016
+    setsid -w unshare -m sh -c 'mount --make-rprivate / && mount --bind "$1" /proc && cd "$2" && shift 2 && exec "$@"' \
       sh "$swap/proc" "$@" </dev/null >/dev/null 2>&1
   }
   make_board "$swap/board" && printf 'old\r\n' > "$swap/board/auto.asc"
