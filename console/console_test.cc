@@ -2,6 +2,7 @@
 // cell and colour by colour, and the terminal as the program leaves it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -540,34 +541,66 @@ TEST(ConsoleTest, EndingSignalNeverLeavesTheDisplayFileAheadOfTheScreen) {
   }
 }
 
-// Ctrl-S once the summary is out, then a signal while the final pen reset
-// waits for the stopped terminal: the modes are still put back. A run that
-// ends before Ctrl-S reaches the terminal is tried again.
+// The summary's last row shown, the cursor on the row below its blank one.
+bool WholeSummaryShown(const TerminalSession& screen) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    if (screen.RowText(row).rfind("Thanks for using", 0) == 0)
+      return screen.CursorRow() == row + 2;
+  }
+  return false;
+}
+
+// Ctrl-S once the whole summary is out, then a signal while the final pen
+// reset waits for the stopped terminal: the modes are still put back. The
+// run is held at its files' sync, which comes between the summary and the
+// reset, until the stop has taken; and the signal is sent only once the
+// run waits for room. So the signal finds the reset waiting however busy
+// the machine is, which a race of Ctrl-S against the run's end could not
+// promise.
 TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
-  constexpr int kTries = 10;
+  std::vector<long> held = {SYS_fdatasync, SYS_ppoll};
+#ifdef SYS_poll
+  held.push_back(SYS_poll);
+#endif
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
-    bool caught = false;
-    for (int attempt = 0; attempt < kTries && !caught; ++attempt) {
-      ScopedTempDir dir;
-      WriteBoard(dir, Board{});
-      TerminalSession screen(80, 25);
-      bool sent = false;
-      screen.Run(dir.path(), "", [&](const std::string& received) {
-        if (sent || received.find("Thanks for using") == std::string::npos)
-          return;
-        screen.SendKeys("\x13");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        kill(screen.pid(), signal_number);
-        sent = true;
-      });
-      EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
-      caught = screen.status() == 255;
-      if (!caught) {
-        EXPECT_EQ(screen.status(), 0);
-      }
-    }
-    EXPECT_TRUE(caught) << "the run always ended before Ctrl-S";
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    TerminalSession screen(80, 25);
+    bool stopped = false;
+    bool signalled = false;
+    screen.HoldSystemCalls(
+        held, [&](long number, const std::function<void()>& release) {
+          if (number == SYS_fdatasync) {
+            if (stopped || !WholeSummaryShown(screen)) return;
+            screen.SendKeys("\x13");
+            auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!screen.OutputStopped() &&
+                   std::chrono::steady_clock::now() < deadline)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopped = screen.OutputStopped();
+            return;
+          }
+          // The first wait for room after the stop: nothing but the reset is
+          // left to send.
+          if (!stopped || signalled) return;
+          release();
+          kill(screen.pid(), signal_number);
+          signalled = true;
+        });
+    screen.Run(dir.path());
+    if (!screen.calls_held())
+      GTEST_SKIP() << "this system cannot hold a program's calls";
+    ASSERT_TRUE(stopped) << "Ctrl-S never stopped the terminal after the "
+                            "summary and before the run's end";
+    ASSERT_TRUE(signalled) << "the run never waited on the stopped terminal";
+    EXPECT_EQ(screen.status(), 255);
+    EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
+    const std::string& received = screen.received();
+    size_t reset = received.rfind(kTerminalsOwnPen);
+    ASSERT_NE(reset, std::string::npos) << "no pen reset";
+    EXPECT_GT(reset, received.rfind("Thanks for using"));
   }
 }
 

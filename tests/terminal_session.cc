@@ -1,16 +1,23 @@
 // A pseudo-terminal and libvterm behind TerminalSession.
 #include "tests/terminal_session.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -41,6 +48,78 @@ int PcColour(const VTermColor& colour, bool foreground) {
   int index = colour.indexed.idx;
   if (index >= 16) return -2;
   return (index & 8) + kPcColour[index & 7];
+}
+
+// A filter that hands each of the numbered calls to a listener and lets
+// every other call through.
+std::vector<sock_filter> HoldingFilter(const std::vector<long>& numbers) {
+  std::vector<sock_filter> filter;
+  filter.push_back(
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  for (long number : numbers) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
+                              static_cast<uint32_t>(number), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return filter;
+}
+
+// In the child: the filter's listener, or -1 where the system refuses one
+// (an old kernel, an emulator, a container's own filter).
+int InstallHoldingFilter(std::vector<sock_filter>& filter) {
+  sock_fprog program = {static_cast<unsigned short>(filter.size()),
+                        filter.data()};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                  SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// One byte on a socket, with room for a descriptor beside it.
+struct DescriptorMessage {
+  DescriptorMessage() {
+    header.msg_iov = &data;
+    header.msg_iovlen = 1;
+    header.msg_control = space;
+    header.msg_controllen = sizeof space;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+  char byte = 0;
+  iovec data = {&byte, 1};
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+  msghdr header = {};
+};
+
+// A descriptor of -1 goes as the byte alone.
+void SendDescriptor(int socket, int descriptor) {
+  DescriptorMessage message;
+  if (descriptor >= 0) {
+    cmsghdr* part = CMSG_FIRSTHDR(&message.header);
+    part->cmsg_level = SOL_SOCKET;
+    part->cmsg_type = SCM_RIGHTS;
+    part->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(part), &descriptor, sizeof(int));
+  } else {
+    message.header.msg_control = nullptr;
+    message.header.msg_controllen = 0;
+  }
+  while (sendmsg(socket, &message.header, 0) < 0 && errno == EINTR) {
+  }
+}
+
+int ReceiveDescriptor(int socket) {
+  DescriptorMessage message;
+  ssize_t got;
+  do {
+    got = recvmsg(socket, &message.header, MSG_CMSG_CLOEXEC);
+  } while (got < 0 && errno == EINTR);
+  cmsghdr* part = got > 0 ? CMSG_FIRSTHDR(&message.header) : nullptr;
+  if (part == nullptr || part->cmsg_type != SCM_RIGHTS) return -1;
+  int descriptor;
+  std::memcpy(&descriptor, CMSG_DATA(part), sizeof(int));
+  return descriptor;
 }
 
 }  // namespace
@@ -114,6 +193,65 @@ termios TerminalSession::CurrentModes() const {
 
 int TerminalSession::ForegroundGroup() const { return tcgetpgrp(master_); }
 
+void TerminalSession::HoldSystemCalls(const std::vector<long>& numbers,
+                                      const HeldCall& on_call) {
+  held_calls_ = numbers;
+  on_held_call_ = on_call;
+}
+
+bool TerminalSession::OutputStopped() const {
+  pollfd room = {slave_, POLLOUT, 0};
+  return poll(&room, 1, 0) == 0;
+}
+
+void TerminalSession::Take(
+    const char* chunk, size_t count,
+    const std::function<void(const std::string&)>& on_output) {
+  received_.append(chunk, count);
+  if (raw_) return;
+  std::string decoded(chunk, count);
+  // libvterm takes single bytes above 0x9F as ASCII again, not as Latin-1
+  // like an 8-bit xterm: each is handed over as its UTF-8.
+  if (eight_bit_) {
+    decoded.clear();
+    for (size_t i = 0; i < count; ++i)
+      AppendUtf8(decoded, static_cast<unsigned char>(chunk[i]));
+  }
+  vterm_input_write(terminal_, decoded.data(), decoded.size());
+  if (on_output) on_output(received_);
+}
+
+// A read that would wait first moves what the kernel still holds for the
+// terminal into it, so this takes all that the program has written.
+void TerminalSession::TakeAllWaiting(
+    const std::function<void(const std::string&)>& on_output) {
+  int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(master_, chunk, sizeof chunk)) > 0)
+    Take(chunk, static_cast<size_t>(got), on_output);
+  fcntl(master_, F_SETFL, flags);
+}
+
+void TerminalSession::ServeHeldCall(
+    int listener, const std::function<void(const std::string&)>& on_output) {
+  seccomp_notif call = {};
+  if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) return;
+  TakeAllWaiting(on_output);
+  bool released = false;
+  auto release = [&] {
+    if (released) return;
+    released = true;
+    seccomp_notif_resp answer = {};
+    answer.id = call.id;
+    answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+  };
+  on_held_call_(call.data.nr, release);
+  release();
+}
+
 void TerminalSession::Run(
     const std::string& dir, const std::string& standard_output,
     const std::function<void(const std::string&)>& on_output) {
@@ -130,6 +268,12 @@ void TerminalSession::Run(
     tcsetattr(slave, TCSANOW, &modes);
   }
   tcgetattr(slave, &before_);
+  slave_ = slave;
+  std::vector<sock_filter> filter = HoldingFilter(held_calls_);
+  int hold_socket[2] = {-1, -1};
+  if (!held_calls_.empty() &&
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hold_socket) != 0)
+    throw std::runtime_error("socketpair");
   pid_t child = fork();
   if (child == 0) {
     close(master_);
@@ -167,10 +311,24 @@ void TerminalSession::Run(
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Last before the program: the child's own calls are not held.
+    if (hold_socket[1] >= 0) {
+      int listener = InstallHoldingFilter(filter);
+      SendDescriptor(hold_socket[1], listener);
+      if (listener >= 0) close(listener);
+      close(hold_socket[1]);
+    }
     execvp(argv[0], argv.data());
     _exit(122);
   }
   pid_ = child;
+  int listener = -1;
+  if (hold_socket[0] >= 0) {
+    close(hold_socket[1]);
+    listener = ReceiveDescriptor(hold_socket[0]);
+    close(hold_socket[0]);
+  }
+  calls_held_ = listener >= 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   char chunk[4096];
   bool ended = false;
@@ -179,28 +337,28 @@ void TerminalSession::Run(
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
+      if (listener >= 0) close(listener);
       close(slave);
+      slave_ = -1;
       throw std::runtime_error("the program did not end");
     }
-    pollfd ready = {master_, POLLIN, 0};
+    pollfd ready[2] = {{master_, POLLIN, 0}, {listener, POLLIN, 0}};
     // Once the program has ended, all it wrote is waiting: nothing more to
     // wait for.
-    int polled = poll(&ready, 1, ended ? 0 : raw_ ? 1 : 50);
-    if (polled > 0 && (ready.revents & POLLIN)) {
+    int polled = poll(ready, listener >= 0 ? 2 : 1, ended ? 0 : raw_ ? 1 : 50);
+    if (listener >= 0 && ready[1].revents != 0) {
+      if (ready[1].revents & POLLIN) {
+        ServeHeldCall(listener, on_output);
+      } else {
+        close(listener);  // the program has ended
+        listener = -1;
+      }
+      continue;
+    }
+    if (polled > 0 && (ready[0].revents & POLLIN)) {
       ssize_t got = read(master_, chunk, sizeof chunk);
       if (got > 0) {
-        received_.append(chunk, static_cast<size_t>(got));
-        if (raw_) continue;
-        std::string decoded(chunk, static_cast<size_t>(got));
-        // libvterm takes single bytes above 0x9F as ASCII again, not as
-        // Latin-1 like an 8-bit xterm: each is handed over as its UTF-8.
-        if (eight_bit_) {
-          decoded.clear();
-          for (int i = 0; i < got; ++i)
-            AppendUtf8(decoded, static_cast<unsigned char>(chunk[i]));
-        }
-        vterm_input_write(terminal_, decoded.data(), decoded.size());
-        if (on_output) on_output(received_);
+        Take(chunk, static_cast<size_t>(got), on_output);
         continue;
       }
     }
@@ -209,8 +367,10 @@ void TerminalSession::Run(
     if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
     if (ended && polled == 0) break;
   }
+  if (listener >= 0) close(listener);
   tcgetattr(slave, &after_);
   close(slave);
+  slave_ = -1;
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 

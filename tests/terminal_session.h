@@ -53,6 +53,20 @@ class TerminalSession {
   void Feed(const std::string& bytes);
   // Another program on the terminal in place of Dictumbox (a shell).
   void SetCommand(const std::vector<std::string>& command);
+  // Before Run: each time the program makes one of these system calls it
+  // is held there, and on_call runs with all that the program wrote before
+  // the call received; the call goes on once on_call returns or calls the
+  // release it is given. This puts a test between two steps of the run
+  // however busy the machine is.
+  using HeldCall =
+      std::function<void(long number, const std::function<void()>& release)>;
+  void HoldSystemCalls(const std::vector<long>& numbers,
+                       const HeldCall& on_call);
+  // After Run: false where this system cannot hold a program's calls, and
+  // the run went on unheld.
+  bool calls_held() const { return calls_held_; }
+  // The terminal takes nothing now (Ctrl-S has stopped it, or it is full).
+  bool OutputStopped() const;
   // The terminal's modes now, while the session runs.
   termios CurrentModes() const;
   // The process group in the terminal's foreground now (a shell's job).
@@ -81,6 +95,11 @@ class TerminalSession {
 
  private:
   static int OnBell(void* user);
+  void Take(const char* chunk, size_t count,
+            const std::function<void(const std::string&)>& on_output);
+  void TakeAllWaiting(const std::function<void(const std::string&)>& on_output);
+  void ServeHeldCall(int listener,
+                     const std::function<void(const std::string&)>& on_output);
   static int OnProperty(int property, void* value, void* user);
 
   int columns_;
@@ -88,6 +107,7 @@ class TerminalSession {
   VTerm* terminal_;
   VTermScreen* screen_;
   int master_ = -1;
+  int slave_ = -1;
   int pid_ = -1;
   int status_ = -1;
   int bells_ = 0;
@@ -101,6 +121,9 @@ class TerminalSession {
   bool utf8_flag_ = false;
   bool eight_bit_ = false;
   bool raw_ = false;
+  std::vector<long> held_calls_;
+  HeldCall on_held_call_;
+  bool calls_held_ = false;
   termios before_ = {};
   termios after_ = {};
 };
