@@ -68,11 +68,16 @@ std::vector<sock_filter> HoldingFilter(const std::vector<long>& numbers) {
 // In the child: the filter's listener, or -1 where the system refuses one
 // (an old kernel, an emulator, a container's own filter).
 int InstallHoldingFilter(std::vector<sock_filter>& filter) {
+#ifdef SECCOMP_USER_NOTIF_FLAG_CONTINUE
   sock_fprog program = {static_cast<unsigned short>(filter.size()),
                         filter.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
   return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
                                   SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+#else
+  (void)filter;
+  return -1;
+#endif
 }
 
 // One byte on a socket, with room for a descriptor beside it.
@@ -236,6 +241,7 @@ void TerminalSession::TakeAllWaiting(
 
 void TerminalSession::ServeHeldCall(
     int listener, const std::function<void(const std::string&)>& on_output) {
+#ifdef SECCOMP_USER_NOTIF_FLAG_CONTINUE
   seccomp_notif call = {};
   if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) return;
   TakeAllWaiting(on_output);
@@ -246,10 +252,20 @@ void TerminalSession::ServeHeldCall(
     seccomp_notif_resp answer = {};
     answer.id = call.id;
     answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-    ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+    // A kernel that holds calls but cannot let one go on as it was (before
+    // Linux 5.5) would hold the program for ever: the run is given up.
+    if (ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer) != 0 &&
+        errno == EINVAL) {
+      calls_held_ = false;
+      kill(pid_, SIGKILL);
+    }
   };
   on_held_call_(call.data.nr, release);
   release();
+#else
+  (void)listener;
+  (void)on_output;
+#endif
 }
 
 void TerminalSession::Run(

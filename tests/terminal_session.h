@@ -62,8 +62,8 @@ class TerminalSession {
       std::function<void(long number, const std::function<void()>& release)>;
   void HoldSystemCalls(const std::vector<long>& numbers,
                        const HeldCall& on_call);
-  // After Run: false where this system cannot hold a program's calls, and
-  // the run went on unheld.
+  // After Run: false where this system cannot hold a program's calls; the
+  // run then went on unheld, or was given up if it could not go on.
   bool calls_held() const { return calls_held_; }
   // The terminal takes nothing now (Ctrl-S has stopped it, or it is full).
   bool OutputStopped() const;
