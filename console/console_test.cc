@@ -553,10 +553,10 @@ bool WholeSummaryShown(const TerminalSession& screen) {
 // Ctrl-S once the whole summary is out, then a signal while the final pen
 // reset waits for the stopped terminal: the modes are still put back. The
 // run is held at its files' sync, which comes between the summary and the
-// reset, until the stop has taken; and the signal is sent only once the
-// run waits for room. So the signal finds the reset waiting however busy
-// the machine is, which a race of Ctrl-S against the run's end could not
-// promise.
+// reset, until the stop has taken effect; and the signal is sent only once
+// the run waits for room. So the signal finds the reset waiting however
+// busy the machine is, which a race of Ctrl-S against the run's end could
+// not promise.
 TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
   std::vector<long> held = {SYS_fdatasync, SYS_ppoll};
 #ifdef SYS_poll
@@ -574,11 +574,7 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
           if (number == SYS_fdatasync) {
             if (stopped || !WholeSummaryShown(screen)) return;
             screen.SendKeys("\x13");
-            auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!screen.OutputStopped() &&
-                   std::chrono::steady_clock::now() < deadline)
-              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            screen.WaitUntilKeysTaken();
             stopped = screen.OutputStopped();
             return;
           }

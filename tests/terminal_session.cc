@@ -204,6 +204,13 @@ void TerminalSession::HoldSystemCalls(const std::vector<long>& numbers,
   on_held_call_ = on_call;
 }
 
+void TerminalSession::WaitUntilKeysTaken() const {
+  // Keys go to the terminal by way of a kernel worker; asking whether any
+  // wait to be read first lets that worker finish with them.
+  pollfd typed = {slave_, POLLIN, 0};
+  poll(&typed, 1, 0);
+}
+
 bool TerminalSession::OutputStopped() const {
   pollfd room = {slave_, POLLOUT, 0};
   return poll(&room, 1, 0) == 0;

@@ -35,6 +35,9 @@ class TerminalSession {
   void Run(const std::string& dir, const std::string& standard_output = "",
            const std::function<void(const std::string&)>& on_output = {});
   void SendKeys(const std::string& keys);
+  // Returns once the terminal has acted on all keys sent so far (a Ctrl-S
+  // has stopped it), without reading any.
+  void WaitUntilKeysTaken() const;
 
   // Before Run. The program sees LANG=C.UTF-8, no other locale variable
   // and TERM=xterm unless a test sets them; a variable set to "" is
