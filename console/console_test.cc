@@ -479,7 +479,7 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
       if (ended || received.find("line 5") == std::string::npos) return;
       if (c.flow_stopped) {
         screen.SendKeys("\x13");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screen.WaitUntilKeysTaken();
       }
       if (c.slow_reader)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
