@@ -1,9 +1,10 @@
-// Renders screen bytes by the PC console's rules into terminal sequences.
+// Renders the PC screen's steps into terminal sequences.
 #include "console/screen.h"
 
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/pc_screen.h"
 
 namespace console {
 namespace {
@@ -47,7 +48,7 @@ uint8_t* PutTwoDigits(uint8_t* out, int value) {
 // Drawing fills with the pen's colours, so the pen follows the attribute
 // before anything is drawn.
 uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
-  attribute &= static_cast<uint8_t>(~kBlinkBit);
+  attribute = ShownColours(attribute);
   if (screen.plain || screen.pen == attribute) return out;
   screen.pen = attribute;
   int foreground = attribute & 0x0F;
@@ -67,7 +68,7 @@ uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
 // where the start-up attribute is in force, as the PC keeps what was on
 // its screen, and the attribute's colours otherwise.
 uint8_t* SetFillPen(Screen& screen, uint8_t attribute, uint8_t* out) {
-  attribute &= static_cast<uint8_t>(~kBlinkBit);
+  attribute = ShownColours(attribute);
   if (attribute != screen.start_up_attribute)
     return SetPen(screen, attribute, out);
   if (screen.plain || screen.pen == kTerminalsOwnPen) return out;
@@ -75,31 +76,26 @@ uint8_t* SetFillPen(Screen& screen, uint8_t attribute, uint8_t* out) {
   return Put(out, kTerminalsOwnColours);
 }
 
-uint8_t* LineFeed(Screen& screen, uint8_t attribute, uint8_t* out) {
-  ++screen.rows_moved;
-  if (screen.plain) {
-    if (screen.row < screen.height) ++screen.row;
-    return Put(out, kPlainLineFeed);
-  }
-  if (screen.row < screen.height) {
-    ++screen.row;
-  } else {
-    out = SetFillPen(screen, attribute, out);
-  }
+uint8_t* LineFeed(Screen& screen, uint8_t attribute, bool scrolls,
+                  uint8_t* out) {
+  if (screen.plain) return Put(out, kPlainLineFeed);
+  if (scrolls) out = SetFillPen(screen, attribute, out);
   return Put(out, kIndex);
 }
 
-uint8_t* Draw(Screen& screen, uint8_t attribute, uint8_t byte, uint8_t* out) {
+uint8_t* Draw(Screen& screen, uint8_t attribute, const ScreenStep& step,
+              const uint8_t* bytes, uint8_t* out) {
   out = SetPen(screen, attribute, out);
-  const Glyph& glyph = screen.glyphs[byte];
-  std::memcpy(out, glyph.bytes, glyph.length);
-  out += glyph.length;
-  if (++screen.column <= screen.width) return out;
+  for (int i = 0; i < step.count; ++i) {
+    const Glyph& glyph = screen.glyphs[bytes[i]];
+    std::memcpy(out, glyph.bytes, glyph.length);
+    out += glyph.length;
+  }
+  if (!step.wraps) return out;
   // A terminal holds a wrap pending after the last column; the PC moves on
   // at once, so the console moves the cursor itself.
-  screen.column = 1;
   *out++ = kCarriageReturn;
-  return LineFeed(screen, attribute, out);
+  return LineFeed(screen, attribute, step.scrolls, out);
 }
 
 // The longest a screen byte renders: a glyph in the bottom row's last cell.
@@ -109,33 +105,38 @@ constexpr int kLongestByte = kLongestPen + 3 + 1 +
 static_assert(kLongestByte <= RenderedCapacity(1) - RenderedCapacity(0),
               "every byte fits the capacity screen.h promises");
 
+uint8_t* RenderStep(Screen& screen, uint8_t attribute, const ScreenStep& step,
+                    const uint8_t* bytes, uint8_t* out) {
+  switch (step.action) {
+    case ScreenAction::kGlyphs:
+      return Draw(screen, attribute, step, bytes, out);
+    case ScreenAction::kRingBell:
+      *out++ = kBell;
+      break;
+    case ScreenAction::kCursorBack:
+      *out++ = kBackspace;
+      break;
+    case ScreenAction::kCursorToRowStart:
+      *out++ = kCarriageReturn;
+      break;
+    case ScreenAction::kCursorDown:
+      return LineFeed(screen, attribute, step.scrolls, out);
+    case ScreenAction::kCursorStays:
+      break;
+  }
+  return out;
+}
+
 }  // namespace
 
 int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
                 int count, uint8_t* out) {
   uint8_t* start = out;
-  for (int i = 0; i < count; ++i) {
-    uint8_t byte = bytes[i];
-    switch (byte) {
-      case kBell:
-        *out++ = kBell;
-        break;
-      case kBackspace:
-        if (screen.column > 1) {
-          --screen.column;
-          *out++ = kBackspace;
-        }
-        break;
-      case kLineFeed:
-        out = LineFeed(screen, attribute, out);
-        break;
-      case kCarriageReturn:
-        screen.column = 1;
-        *out++ = kCarriageReturn;
-        break;
-      default:
-        out = Draw(screen, attribute, byte, out);
-    }
+  while (count > 0) {
+    ScreenStep step = NextStep(screen, bytes, count);
+    out = RenderStep(screen, attribute, step, bytes, out);
+    bytes += step.count;
+    count -= step.count;
   }
   return static_cast<int>(out - start);
 }
@@ -146,8 +147,7 @@ static_assert(sizeof kKnownState - 1 + kLongestPen + sizeof kClearAndHome - 1 <=
 
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   uint8_t* start = out;
-  screen.column = 1;
-  screen.row = 1;
+  HomeCursor(screen);
   // A dumb terminal has no screen to clear: the text goes on from where
   // it stands.
   if (screen.plain) return 0;

@@ -1,16 +1,15 @@
-// The console's model of the PC text screen, rendered as terminal bytes:
-// a cursor that never disagrees with the terminal's, wrapping, scrolling
-// and colour attributes.
+// The PC text screen rendered as a terminal's bytes: a cursor that never
+// disagrees with the terminal's, and the attributes as its colours.
 #ifndef CONSOLE_SCREEN_H_
 #define CONSOLE_SCREEN_H_
 
 #include <cstdint>
 
 #include "console/cp437.h"
+#include "console/pc_screen.h"
 
 namespace console {
 
-constexpr uint8_t kBlinkBit = 0x80;
 // The terminal's own default colours (SGR 39 and 49, and no other
 // rendition): what a clear or a scroll in the start-up attribute fills
 // with, and what the shell prompt gets back at the end.
@@ -18,27 +17,20 @@ constexpr char kTerminalsOwnColours[] = "\x1b[0m";
 constexpr int kNoPen = -1;
 constexpr int kTerminalsOwnPen = -2;
 
-struct Screen {
-  int width = 80;
-  int height = 25;
-  // The cursor, counted from 1 as on the PC.
-  int column = 1;
-  int row = 1;
+// The PC screen with what the terminal holds of it.
+struct Screen : PcScreen {
   // The attribute whose colours the terminal's pen holds; kNoPen for none
   // yet, kTerminalsOwnPen for the terminal's own default colours.
   int pen = kNoPen;
   // Cells cleared or scrolled in in this attribute keep the terminal's own
   // colours, which are what stands under its cursor at start-up.
-  uint8_t start_up_attribute = 7;
+  uint8_t start_up_attribute = kStartUpFallback;
   // A terminal that takes no sequence at all (TERM=dumb): the glyphs and
   // line ends alone, a line feed a plain LF that the terminal must not turn
   // into CR LF.
   bool plain = false;
   // How each byte is drawn in the terminal's character set.
   const Glyph* glyphs = kUtf8Glyphs.data();
-  // Grows with every move to a new row, so that output can be handed to
-  // the terminal a row at a time.
-  int rows_moved = 0;
 };
 
 // The most terminal bytes that rendering count screen bytes can make: a

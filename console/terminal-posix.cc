@@ -28,9 +28,6 @@ struct TerminalSize {
 };
 
 constexpr TerminalSize kPcScreen = {80, 25};
-// A terminal cannot report the colour under its cursor: light grey on black
-// stands for it.
-constexpr uint8_t kStartUpAttribute = 7;
 // The renderer takes a statement's buffer at a time.
 constexpr int kRenderChunk = 128;
 // How long a signal handler waits for the terminal to take its last bytes
@@ -317,7 +314,8 @@ void OpenTerminal() {
   screen.width = size.columns;
   screen.height = size.rows;
   screen.glyphs = GlyphsFor(TerminalCharset());
-  screen.start_up_attribute = kStartUpAttribute;
+  // A terminal cannot report the colour under its cursor.
+  screen.start_up_attribute = kStartUpFallback;
   const char* kind = std::getenv("TERM");
   screen.plain = kind != nullptr && std::strcmp(kind, "dumb") == 0;
   // On the PC a line feed keeps the column; a dumb terminal has no index
@@ -328,7 +326,7 @@ void OpenTerminal() {
   tcsetattr(terminal, TCSANOW, &run_modes);
 }
 
-uint8_t StartUpAttribute() { return kStartUpAttribute; }
+uint8_t StartUpAttribute() { return kStartUpFallback; }
 
 void ShowOnTerminal(uint8_t attribute, const uint8_t* bytes, int count) {
   if (terminal < 0 || !in_use) return;

@@ -1,57 +1,65 @@
-// The console on the Windows console: its screen buffer read and written
-// cell by cell in the PC's own attributes, the PC's wrap at the last column,
-// and Ctrl-C, Ctrl-Break and the closing of the window.
+// The console on the Windows console: the PC screen's steps drawn into its
+// screen buffer cell by cell in the PC's own attributes, and Ctrl-C,
+// Ctrl-Break and the closing of the window.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "console/cp437.h"
+#include "console/pc_screen.h"
 #include "console/terminal.h"
 #include "streams/run_end.h"
 
 namespace console {
 namespace {
 
-// The console's attribute is the PC's: foreground in bits 0-3, background
-// in 4-6; bit 7 would be a bright background, the PC's blink.
-constexpr WORD kAttributeBits = 0x7F;
-constexpr uint8_t kStartUpFallback = 7;
 // A row of glyphs is handed to the console at once.
 constexpr int kLongestRow = 512;
 
 HANDLE output = INVALID_HANDLE_VALUE;
 HANDLE input = INVALID_HANDLE_VALUE;
-// The window the program writes in, in buffer coordinates.
+// The window the program writes in, in buffer coordinates; the screen's
+// cursor counts from its top left cell.
 SMALL_RECT window = {};
-COORD cursor = {};
+PcScreen screen;
 uint8_t start_up_attribute = kStartUpFallback;
 volatile std::sig_atomic_t* break_pending = nullptr;
 bool break_key_removed = false;
 
+COORD CellAt(int column, int row) {
+  return {static_cast<SHORT>(window.Left + column - 1),
+          static_cast<SHORT>(window.Top + row - 1)};
+}
+
+// The console's attribute is the PC's: foreground in bits 0-3, background
+// in 4-6; bit 7 would be a bright background, the PC's blink.
 void ScrollUp(uint8_t attribute) {
   SMALL_RECT moved = {window.Left, static_cast<SHORT>(window.Top + 1),
                       window.Right, window.Bottom};
   CHAR_INFO fill;
   fill.Char.UnicodeChar = L' ';
-  fill.Attributes = attribute & kAttributeBits;
+  fill.Attributes = ShownColours(attribute);
   ScrollConsoleScreenBufferW(output, &moved, &window, {window.Left, window.Top},
                              &fill);
 }
 
-void LineFeed(uint8_t attribute) {
-  if (cursor.Y < window.Bottom) {
-    ++cursor.Y;
-  } else {
-    ScrollUp(attribute);
-  }
+void DrawGlyphs(const ScreenStep& step, const uint8_t* bytes,
+                uint8_t attribute) {
+  wchar_t row[kLongestRow];
+  for (int i = 0; i < step.count; ++i)
+    row[i] = static_cast<wchar_t>(kCodePage437[bytes[i]]);
+  COORD start = CellAt(step.column, step.row);
+  DWORD written = 0;
+  WriteConsoleOutputCharacterW(output, row, static_cast<DWORD>(step.count),
+                               start, &written);
+  FillConsoleOutputAttribute(output, ShownColours(attribute),
+                             static_cast<DWORD>(step.count), start, &written);
 }
 
-// Glyphs of one row at the cursor, then the cursor past them.
-void DrawRow(const wchar_t* glyphs, int count, uint8_t attribute) {
-  DWORD written = 0;
-  WriteConsoleOutputCharacterW(output, glyphs, static_cast<DWORD>(count),
-                               cursor, &written);
-  FillConsoleOutputAttribute(output, attribute & kAttributeBits,
-                             static_cast<DWORD>(count), cursor, &written);
-  cursor.X = static_cast<SHORT>(cursor.X + count);
+void ShowStep(const ScreenStep& step, const uint8_t* bytes, uint8_t attribute) {
+  if (step.action == ScreenAction::kGlyphs) DrawGlyphs(step, bytes, attribute);
+  if (step.action == ScreenAction::kRingBell) MessageBeep(MB_OK);
+  if (step.scrolls) ScrollUp(attribute);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -84,74 +92,49 @@ void OpenTerminal() {
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, 0, nullptr);
   window = info.srWindow;
-  cursor = info.dwCursorPosition;
+  COORD cursor = info.dwCursorPosition;
   if (cursor.Y < window.Top || cursor.Y > window.Bottom) cursor.Y = window.Top;
+  screen = PcScreen{};
+  screen.width = window.Right - window.Left + 1;
+  screen.height = window.Bottom - window.Top + 1;
+  // A window scrolled sideways may leave the cursor outside it.
+  screen.column = std::clamp(cursor.X - window.Left + 1, 1, screen.width);
+  screen.row = cursor.Y - window.Top + 1;
   WORD attribute = info.wAttributes;
   DWORD read = 0;
   // The colours under the cursor, as the PC reads them at start-up.
   if (!ReadConsoleOutputAttribute(output, &attribute, 1, cursor, &read) ||
       read != 1)
     attribute = info.wAttributes;
-  start_up_attribute = static_cast<uint8_t>(attribute & kAttributeBits);
+  start_up_attribute = ShownColours(static_cast<uint8_t>(attribute));
 }
 
 uint8_t StartUpAttribute() { return start_up_attribute; }
 
 void ShowOnTerminal(uint8_t attribute, const uint8_t* bytes, int count) {
   if (output == INVALID_HANDLE_VALUE) return;
-  wchar_t row[kLongestRow];
-  int length = 0;
-  auto draw_row = [&] {
-    if (length > 0) DrawRow(row, length, attribute);
-    length = 0;
-  };
-  for (int i = 0; i < count; ++i) {
-    uint8_t byte = bytes[i];
-    switch (byte) {
-      case kBell:
-        draw_row();
-        MessageBeep(MB_OK);
-        break;
-      case kBackspace:
-        draw_row();
-        if (cursor.X > window.Left) --cursor.X;
-        break;
-      case kLineFeed:
-        draw_row();
-        LineFeed(attribute);
-        break;
-      case kCarriageReturn:
-        draw_row();
-        cursor.X = window.Left;
-        break;
-      default:
-        row[length++] = static_cast<wchar_t>(kCodePage437[byte]);
-        // The PC moves to the next row at once after the last column.
-        if (cursor.X + length > window.Right || length == kLongestRow) {
-          draw_row();
-          if (cursor.X > window.Right) {
-            cursor.X = window.Left;
-            LineFeed(attribute);
-          }
-        }
-    }
+  while (count > 0) {
+    ScreenStep step =
+        NextStep(screen, bytes, count < kLongestRow ? count : kLongestRow);
+    ShowStep(step, bytes, attribute);
+    bytes += step.count;
+    count -= step.count;
   }
-  draw_row();
-  SetConsoleCursorPosition(output, cursor);
+  SetConsoleCursorPosition(output, CellAt(screen.column, screen.row));
 }
 
 void ClearTerminal(uint8_t attribute) {
   if (output == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  DWORD width = static_cast<DWORD>(window.Right - window.Left + 1);
-  for (SHORT row = window.Top; row <= window.Bottom; ++row) {
-    COORD start = {window.Left, row};
+  DWORD width = static_cast<DWORD>(screen.width);
+  for (int row = 1; row <= screen.height; ++row) {
+    COORD start = CellAt(1, row);
     FillConsoleOutputCharacterW(output, L' ', width, start, &written);
-    FillConsoleOutputAttribute(output, attribute & kAttributeBits, width, start,
+    FillConsoleOutputAttribute(output, ShownColours(attribute), width, start,
                                &written);
   }
-  cursor = {window.Left, window.Top};
-  SetConsoleCursorPosition(output, cursor);
+  HomeCursor(screen);
+  SetConsoleCursorPosition(output, CellAt(screen.column, screen.row));
 }
 
 void DiscardTypedKeys() {
