@@ -205,6 +205,21 @@ TEST_F(ScreenTest, StartUpAttributeClearsAndScrollsInTheTerminalsOwnColours) {
   ExpectCursorAgrees();
 }
 
+// The PC's blink shows on neither terminal: an attribute with it is drawn,
+// cleared and scrolled in as the same attribute without it.
+TEST_F(ScreenTest, BlinkBitChangesNoColourAndNoPen) {
+  Open(10, 3);
+  attribute_ = 0x87;  // blinking light grey, the start-up attribute's colours
+  Clear();
+  EXPECT_EQ(Background(3, 10), -1);
+  attribute_ = 0x9F;  // blinking white on blue
+  Feed("x");
+  EXPECT_EQ(Background(1, 1), 4) << "blue, not bright blue";
+  attribute_ = 0x1F;
+  Feed("y");
+  EXPECT_EQ(last_, "y") << "already the pen";
+}
+
 TEST_F(ScreenTest, PenIsSentOnlyWhenTheAttributeChanges) {
   Open(80, 25);
   Feed("first");
