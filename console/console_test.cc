@@ -744,15 +744,23 @@ TEST(ConsoleTest, EveryCharacterSetGetsItsOwnBytesInTheSameLayout) {
   }
 }
 
+// A quote that moves the cursor every way the PC does: a lone line feed
+// that keeps the column, a backspace over a glyph, a line of the screen's
+// width that wraps, and more rows than an 80 by 25 screen holds.
+Board CursorMovingBoard() {
+  Board board;
+  board.quotes = "ab\ncd\n\nef\bZ\n" + std::string(85, 'w') + "\nx\r\n";
+  for (int i = 0; i < 10; ++i) board.quotes += "more\r\n";
+  board.quotes += "*\r\n";
+  return board;
+}
+
 // A dumb terminal (an editor's shell buffer, a console logged to a file)
 // gets the same text in the same cells, and not one escape sequence: a
 // lone line feed keeps the column there too, a line of the screen's width
 // wraps, and a quote longer than the screen scrolls.
 TEST(ConsoleTest, DumbTerminalGetsPlainTextInTheSameCells) {
-  Board board;
-  board.quotes = "ab\ncd\n\nef\n" + std::string(85, 'w') + "\nx\r\n";
-  for (int i = 0; i < 10; ++i) board.quotes += "more\r\n";
-  board.quotes += "*\r\n";
+  Board board = CursorMovingBoard();
   ScopedTempDir dir;
   WriteBoard(dir, board);
   TerminalSession usual(80, 25);
@@ -1089,7 +1097,9 @@ TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
   WriteFile(dir.File("dictumbox.exe"), ReadFile(program));
   TerminalSession screen(80, 25);
   screen.SetEnvironment("WINEDEBUG", "-all");
-  screen.SetCommand({"wine", "cmd", "/c", "color 1F & dictumbox.exe"});
+  // The banner's clear homes the cursor that cmd left further down.
+  screen.SetCommand(
+      {"wine", "cmd", "/c", "color 1F & echo one & echo two & dictumbox.exe"});
   screen.Run(dir.path());
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
   for (int row = 2; row <= 12; ++row)
@@ -1110,6 +1120,28 @@ TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
   EXPECT_EQ(screen.CellAt(1, 1).background, 1);
   EXPECT_EQ(screen.CellAt(2, 60).background, 1);
   EXPECT_EQ(screen.CellAt(2, 25).background, 0);
+}
+
+// The Windows console moves its cursor by the terminal's rules, and the
+// rows that scrolling brings in are blank in the quote's black.
+TEST(ConsoleTest, WindowsConsoleUnderWineWrapsAndScrollsAsTheTerminal) {
+  const char* program = WindowsProgram();
+  if (program == nullptr) GTEST_SKIP() << kNoWindowsProgram;
+  Board board = CursorMovingBoard();
+  ScopedTempDir dir;
+  WriteBoard(dir, board);
+  TerminalSession usual(80, 25);
+  usual.Run(dir.path());
+  WriteBoard(dir, board);
+  WriteFile(dir.File("dictumbox.exe"), ReadFile(program));
+  TerminalSession screen(80, 25);
+  screen.SetEnvironment("WINEDEBUG", "-all");
+  screen.SetCommand({"wine", "cmd", "/c", "color 1F & dictumbox.exe"});
+  screen.Run(dir.path());
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "13\r\n");
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(screen.RowText(row), usual.RowText(row)) << "row " << row;
+  EXPECT_EQ(screen.CellAt(25, 60).background, 0);
 }
 
 // A run waits for a key only on a visible console window of its own (a
