@@ -14,7 +14,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "streams/descriptor-posix.h"
 #include "streams/failure_codes.h"
 #include "streams/host_files.h"
 #include "streams/retrying-posix.h"
@@ -111,13 +113,13 @@ bool SameFolderAsRead(const struct stat& folder) {
 void ReadFolderForExpectedNames(const struct stat& before) {
   for (int i = 0; i < expected.count; ++i) expected.names[i].matches = 0;
   expected.read = false;
-  int folder =
-      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (folder < 0) return;
+  Descriptor folder(
+      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!folder) return;
   alignas(dirent64) char chunk[kDirectoryChunk];
   for (;;) {
     ssize_t got =
-        Retrying([&] { return getdents64(folder, chunk, sizeof chunk); });
+        Retrying([&] { return getdents64(folder.get(), chunk, sizeof chunk); });
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       auto* entry = reinterpret_cast<dirent64*>(chunk + at);
@@ -129,7 +131,6 @@ void ReadFolderForExpectedNames(const struct stat& before) {
       }
     }
   }
-  close(folder);
   expected.read = true;
   expected.device = before.st_dev;
   expected.inode = before.st_ino;
@@ -163,20 +164,18 @@ const char* MatchIgnoringCase(const char* name) {
 // A new name is only on disk once its folder is. A folder that may be
 // searched but not read cannot be flushed by its users (no handle, and no
 // failure); every other failure is the run's.
-uint16_t OpenFolderToFlush(int folder, int* handle) {
-  *handle = Retrying(
-      [&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (*handle >= 0 || errno == EACCES) return kNoFailure;
+uint16_t OpenFolderToFlush(int folder, Descriptor* handle) {
+  handle->reset(Retrying(
+      [&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (*handle || errno == EACCES) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);
 }
 
-uint16_t PutFolderOnDisk(int handle) {
-  if (handle < 0) return kNoFailure;
-  int result = Retrying([&] { return fsync(handle); });
-  int error = errno;
-  close(handle);
-  if (result == 0 || error == EINVAL) return kNoFailure;
-  return CodeForErrno(error, Direction::kWriting);
+uint16_t PutFolderOnDisk(Descriptor handle) {
+  if (!handle) return kNoFailure;
+  if (Retrying([&] { return fsync(handle.get()); }) == 0 || errno == EINVAL)
+    return kNoFailure;
+  return CodeForErrno(errno, Direction::kWriting);
 }
 
 int FlagsFor(Access access) {
@@ -231,22 +230,17 @@ bool PlantedFile(const struct stat& file, const struct stat& folder) {
 // Where the walk along a name stands: an O_PATH handle of the folder the
 // next part is looked up in, and what is left of the name.
 struct Walk {
-  int folder = -1;
+  Descriptor folder;
   char path[PATH_MAX] = {};
   // Links followed and looks taken again, bounded together.
   int links = 0;
 };
 
-void HoldFolder(Walk& walk, int folder) {
-  if (walk.folder >= 0) close(walk.folder);
-  walk.folder = folder;
-}
-
 // A link's target takes the place of the link in what is left of the name.
 uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
                     const char* rest) {
   struct stat folder;
-  if (Retrying([&] { return fstat(walk.folder, &folder); }) != 0)
+  if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
     return CodeForErrno(errno, Direction::kReading);
   if (!LinkIsTrusted(info) || PlantedHardLink(info, folder))
     return kAccessDenied;
@@ -267,37 +261,34 @@ uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
 }
 
 // Makes a file that is not there yet; the name is taken by this open alone.
-uint16_t Create(Walk& walk, const char* name, Access access, int* handle,
+uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
                 bool* taken_meanwhile) {
+  int at = walk.folder.get();
   // The run's own new name changes nothing the folder's one read found.
   struct stat folder;
-  bool as_read = Retrying([&] { return fstat(walk.folder, &folder); }) == 0 &&
+  bool as_read = Retrying([&] { return fstat(at, &folder); }) == 0 &&
                  SameFolderAsRead(folder);
   // Taken before the name is made, so that a run out of handles stops with
   // the folder as it was rather than with a new empty file in it.
-  int folder_to_flush = -1;
-  uint16_t code = OpenFolderToFlush(walk.folder, &folder_to_flush);
+  Descriptor folder_to_flush;
+  uint16_t code = OpenFolderToFlush(at, &folder_to_flush);
   if (code != kNoFailure) return code;
-  int fd = Retrying([&] {
-    return openat(walk.folder, name,
+  Descriptor file(Retrying([&] {
+    return openat(at, name,
                   FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
                   kNewFileMode);
-  });
-  if (fd < 0) {
+  }));
+  if (!file) {
     int error = errno;
-    if (folder_to_flush >= 0) close(folder_to_flush);
     *taken_meanwhile = error == EEXIST;
-    if (error == ENOENT && FolderIsGone(walk.folder)) return kPathNotFound;
+    if (error == ENOENT && FolderIsGone(at)) return kPathNotFound;
     return CodeForErrno(error, Direction::kWriting);
   }
-  if (as_read && Retrying([&] { return fstat(walk.folder, &folder); }) == 0)
+  if (as_read && Retrying([&] { return fstat(at, &folder); }) == 0)
     expected.changed = folder.st_mtim;
-  code = PutFolderOnDisk(folder_to_flush);
-  if (code != kNoFailure) {
-    close(fd);
-    return code;
-  }
-  *handle = fd;
+  code = PutFolderOnDisk(std::move(folder_to_flush));
+  if (code != kNoFailure) return code;
+  *handle = std::move(file);
   return kNoFailure;
 }
 
@@ -319,17 +310,16 @@ struct {
 int ProcHandle() {
   if (proc.tried) return proc.handle;
   proc.tried = true;
-  int handle = Retrying([] {
+  Descriptor handle(Retrying([] {
     return open("/proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  });
+  }));
   struct statfs kind;
-  if (handle >= 0 && (Retrying([&] { return fstatfs(handle, &kind); }) != 0 ||
-                      kind.f_type != PROC_SUPER_MAGIC)) {
-    close(handle);
-    handle = -1;
-  }
-  proc.handle = handle;
-  return handle;
+  if (handle && (Retrying([&] { return fstatfs(handle.get(), &kind); }) != 0 ||
+                 kind.f_type != PROC_SUPER_MAGIC))
+    handle.reset();
+  // Kept for the whole run.
+  proc.handle = handle.release();
+  return proc.handle;
 }
 
 // Opens the very file a look-up handle names, through the process's own
@@ -352,7 +342,7 @@ bool SameFile(const struct stat& one, const struct stat& other) {
 
 // The last part of the name, which the walk has reached.
 uint16_t OpenLast(Walk& walk, const char* name, int look,
-                  const struct stat& info, Access access, int* handle) {
+                  const struct stat& info, Access access, Descriptor* handle) {
   // A stream reads neither a folder nor a FIFO, socket or device, which
   // could hold the run for ever or feed it without end; only a character
   // device (a null device, a terminal) takes a display file.
@@ -360,42 +350,35 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
   bool device = S_ISCHR(info.st_mode) && access != Access::kRead;
   if (!regular && !device) return kAccessDenied;
   struct stat folder;
-  if (Retrying([&] { return fstat(walk.folder, &folder); }) != 0)
+  if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
     return CodeForErrno(errno, Direction::kReading);
   if (regular && (PlantedHardLink(info, folder) || PlantedFile(info, folder)))
     return kAccessDenied;
   // Opening a device must not wait on a modem line.
   int flags = FlagsFor(access) | kOpenFlags | (device ? O_NONBLOCK : 0);
-  int fd = Reopen(look, flags);
-  if (fd < 0 && errno == ENOENT) {
+  Descriptor file(Reopen(look, flags));
+  if (!file && errno == ENOENT) {
     // No proc file system (a bare chroot): the name itself, not waiting on
     // it, where it still leads to the file walked.
     flags |= O_NONBLOCK;
-    fd =
-        Retrying([&] { return openat(walk.folder, name, flags | O_NOFOLLOW); });
+    file.reset(Retrying(
+        [&] { return openat(walk.folder.get(), name, flags | O_NOFOLLOW); }));
   }
+  int fd = file.get();
   // Whichever way it was opened, it is the file that passed the checks.
   struct stat opened;
-  if (fd >= 0 && (Retrying([&] { return fstat(fd, &opened); }) != 0 ||
-                  !SameFile(opened, info))) {
-    close(fd);
+  if (file && (Retrying([&] { return fstat(fd, &opened); }) != 0 ||
+               !SameFile(opened, info)))
     return kAccessDenied;
-  }
-  if (fd < 0) return CodeForErrno(errno, DirectionOf(access));
+  if (!file) return CodeForErrno(errno, DirectionOf(access));
   // Every stream waits when its file or device is busy, as an ordinary
   // open does: for a lease's holder, or a device that cannot take more.
-  if ((flags & O_NONBLOCK) != 0 && !Block(fd)) {
-    uint16_t code = CodeForErrno(errno, DirectionOf(access));
-    close(fd);
-    return code;
-  }
+  if ((flags & O_NONBLOCK) != 0 && !Block(fd))
+    return CodeForErrno(errno, DirectionOf(access));
   if (access == Access::kEmpty && regular &&
-      Retrying([&] { return ftruncate(fd, 0); }) != 0) {
-    uint16_t code = CodeForErrno(errno, Direction::kWriting);
-    close(fd);
-    return code;
-  }
-  *handle = fd;
+      Retrying([&] { return ftruncate(fd, 0); }) != 0)
+    return CodeForErrno(errno, Direction::kWriting);
+  *handle = std::move(file);
   return kNoFailure;
 }
 
@@ -405,10 +388,11 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
 // above, read through a handle of the link itself so that what was checked
 // is what is followed.
 uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
-                                  bool may_create, int* handle) {
+                                  bool may_create, Descriptor* handle) {
   Walk walk;
-  walk.folder = Retrying([] { return open(".", kLookFlags | O_DIRECTORY); });
-  if (walk.folder < 0) return CodeForErrno(errno, DirectionOf(access));
+  walk.folder.reset(
+      Retrying([] { return open(".", kLookFlags | O_DIRECTORY); }));
+  if (!walk.folder) return CodeForErrno(errno, DirectionOf(access));
   std::strncpy(walk.path, name, sizeof walk.path - 1);
   uint16_t code = kGeneralFailure;
   for (;;) {
@@ -428,7 +412,7 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
         code = CodeForErrno(errno, DirectionOf(access));
         break;
       }
-      HoldFolder(walk, root);
+      walk.folder.reset(root);
     }
     char* part = walk.path;
     while (*part == '/') ++part;
@@ -445,8 +429,9 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
     CopyName(here, part);
     char left[PATH_MAX];
     std::strcpy(left, last ? "" : rest);
-    int look = Retrying([&] { return openat(walk.folder, here, kLookFlags); });
-    if (look < 0) {
+    Descriptor look(
+        Retrying([&] { return openat(walk.folder.get(), here, kLookFlags); }));
+    if (!look) {
       int error = errno;
       if (error == ENOENT && last && may_create) {
         bool taken_meanwhile = false;
@@ -461,37 +446,32 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
         break;
       }
       code = CodeForErrno(error, DirectionOf(access));
-      if (error == ENOENT && (!last || FolderIsGone(walk.folder)))
+      if (error == ENOENT && (!last || FolderIsGone(walk.folder.get())))
         code = kPathNotFound;
       break;
     }
     struct stat info;
-    if (Retrying([&] { return fstat(look, &info); }) != 0) {
+    if (Retrying([&] { return fstat(look.get(), &info); }) != 0) {
       code = CodeForErrno(errno, DirectionOf(access));
-      close(look);
       break;
     }
     if (S_ISLNK(info.st_mode)) {
-      code = FollowLink(walk, look, info, left);
-      close(look);
+      code = FollowLink(walk, look.get(), info, left);
       if (code != kNoFailure) break;
       continue;
     }
     if (!last) {
       if (!S_ISDIR(info.st_mode)) {
-        close(look);
         code = kPathNotFound;
         break;
       }
-      HoldFolder(walk, look);
+      walk.folder = std::move(look);
       std::strcpy(walk.path, left);
       continue;
     }
-    code = OpenLast(walk, here, look, info, access, handle);
-    close(look);
+    code = OpenLast(walk, here, look.get(), info, access, handle);
     break;
   }
-  HoldFolder(walk, -1);
   return code;
 }
 
@@ -499,34 +479,29 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
 
 uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
                     bool* is_device) {
-  int fd = -1;
+  Descriptor file;
   uint16_t code = OpenRefusingPlantedFiles(MatchIgnoringCase(name), access,
-                                           access != Access::kRead, &fd);
+                                           access != Access::kRead, &file);
   if (code != kNoFailure) return code;
   struct stat info;
-  if (Retrying([&] { return fstat(fd, &info); }) != 0) {
-    code = CodeForErrno(errno, DirectionOf(access));
-    close(fd);
-    return code;
-  }
+  if (Retrying([&] { return fstat(file.get(), &info); }) != 0)
+    return CodeForErrno(errno, DirectionOf(access));
   *is_device = S_ISCHR(info.st_mode);
-  *handle = fd;
+  *handle = file.release();
   return kNoFailure;
 }
 
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
-  int fd = -1;
+  Descriptor file;
   uint16_t code =
-      OpenRefusingPlantedFiles(MatchIgnoringCase(name), access, false, &fd);
+      OpenRefusingPlantedFiles(MatchIgnoringCase(name), access, false, &file);
   if (code != kNoFailure) return code;
   // A device under the name is no board file to hold; a read refuses it.
   struct stat info;
-  if (Retrying([&] { return fstat(fd, &info); }) != 0 ||
-      !S_ISREG(info.st_mode)) {
-    close(fd);
+  if (Retrying([&] { return fstat(file.get(), &info); }) != 0 ||
+      !S_ISREG(info.st_mode))
     return kAccessDenied;
-  }
-  *handle = fd;
+  *handle = file.release();
   return kNoFailure;
 }
 
