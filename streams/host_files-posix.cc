@@ -1,13 +1,13 @@
 // POSIX files behind the text streams: opening by name under the kernel's
 // rules against planted links and files, block reads and writes, putting
 // files on disk, and the mapping of errno onto the stream failure codes.
-#include <dirent.h>
+#include "streams/host_files-posix.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -25,15 +25,12 @@ namespace streams {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
-constexpr int kDirectoryChunk = 4096;
-constexpr int kLongestName = 255;
 // As many links as the kernel itself follows before it calls it a loop.
 constexpr int kMostLinks = 40;
 // A handle that names a file without opening it: nothing can block on it,
 // and nothing is followed.
 constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
-constexpr int kMostExpectedNames = 8;
 
 enum class Direction { kReading, kWriting };
 
@@ -73,92 +70,6 @@ bool FolderIsGone(int folder) {
   struct stat info;
   return Retrying([&] { return fstatat(folder, ".", &info, 0); }) == 0 &&
          info.st_nlink == 0;
-}
-
-// Boards moved from other systems carry names such as QUOTES.BBS: when the
-// exact name is absent and exactly one entry of the current folder differs
-// from it only in case, that entry is the file. The folder is read once for
-// every name the run expects, through a buffer on the stack, so that
-// opening allocates nothing and a folder that is also a files area of
-// thousands of entries costs one pass.
-struct ExpectedName {
-  char name[kLongestName + 1];
-  int matches;
-  char found[kLongestName + 1];
-};
-struct {
-  ExpectedName names[kMostExpectedNames];
-  int count = 0;
-  // The folder as it stood when it was read: another folder, or an entry
-  // added or removed since, reads it again.
-  bool read = false;
-  dev_t device;
-  ino_t inode;
-  timespec changed;
-} expected;
-
-void CopyName(char* to, const char* from) {
-  size_t length = strnlen(from, kLongestName);
-  std::memcpy(to, from, length);
-  to[length] = '\0';
-}
-
-bool SameFolderAsRead(const struct stat& folder) {
-  return expected.read && folder.st_dev == expected.device &&
-         folder.st_ino == expected.inode &&
-         folder.st_mtim.tv_sec == expected.changed.tv_sec &&
-         folder.st_mtim.tv_nsec == expected.changed.tv_nsec;
-}
-
-void ReadFolderForExpectedNames(const struct stat& before) {
-  for (int i = 0; i < expected.count; ++i) expected.names[i].matches = 0;
-  expected.read = false;
-  Descriptor folder(
-      Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-  if (!folder) return;
-  alignas(dirent64) char chunk[kDirectoryChunk];
-  for (;;) {
-    ssize_t got =
-        Retrying([&] { return getdents64(folder.get(), chunk, sizeof chunk); });
-    if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
-      auto* entry = reinterpret_cast<dirent64*>(chunk + at);
-      at += entry->d_reclen;
-      for (int i = 0; i < expected.count; ++i) {
-        ExpectedName& wanted = expected.names[i];
-        if (strcasecmp(entry->d_name, wanted.name) != 0) continue;
-        if (++wanted.matches == 1) CopyName(wanted.found, entry->d_name);
-      }
-    }
-  }
-  expected.read = true;
-  expected.device = before.st_dev;
-  expected.inode = before.st_ino;
-  expected.changed = before.st_mtim;
-}
-
-const char* MatchIgnoringCase(const char* name) {
-  if (std::strchr(name, '/') != nullptr) return name;
-  struct stat info;
-  if (Retrying([&] { return lstat(name, &info); }) == 0 || errno != ENOENT)
-    return name;
-  int slot = 0;
-  while (slot < expected.count &&
-         std::strcmp(expected.names[slot].name, name) != 0)
-    ++slot;
-  if (slot == expected.count) {
-    // A name nobody announced takes a slot of its own, the last one when
-    // the table is full, and a read of its own.
-    if (expected.count < kMostExpectedNames) ++expected.count;
-    slot = expected.count - 1;
-    CopyName(expected.names[slot].name, name);
-    expected.read = false;
-  }
-  struct stat folder;
-  if (Retrying([&] { return stat(".", &folder); }) != 0) return name;
-  if (!SameFolderAsRead(folder)) ReadFolderForExpectedNames(folder);
-  const ExpectedName& wanted = expected.names[slot];
-  return wanted.matches == 1 ? wanted.found : name;
 }
 
 // A new name is only on disk once its folder is. A folder that may be
@@ -285,7 +196,7 @@ uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
     return CodeForErrno(error, Direction::kWriting);
   }
   if (as_read && Retrying([&] { return fstat(at, &folder); }) == 0)
-    expected.changed = folder.st_mtim;
+    KeepFolderAsRead(folder);
   code = PutFolderOnDisk(std::move(folder_to_flush));
   if (code != kNoFailure) return code;
   *handle = std::move(file);
@@ -426,7 +337,7 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
       code = kGeneralFailure;  // longer than any file system's names
       break;
     }
-    CopyName(here, part);
+    std::strcpy(here, part);
     char left[PATH_MAX];
     std::strcpy(left, last ? "" : rest);
     Descriptor look(
@@ -525,14 +436,6 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   if (fd < 0) return CodeForLastError(false);
   *copy = fd;
   return kNoFailure;
-}
-
-void ExpectName(const char* name) {
-  for (int i = 0; i < expected.count; ++i)
-    if (std::strcmp(expected.names[i].name, name) == 0) return;
-  if (expected.count == kMostExpectedNames) return;
-  CopyName(expected.names[expected.count++].name, name);
-  expected.read = false;
 }
 
 uint16_t ReadBlock(FileHandle file, uint8_t* bytes, int capacity,
