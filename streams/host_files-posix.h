@@ -4,10 +4,32 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
+#include "streams/descriptor-posix.h"
+#include "streams/host_files.h"
+
 namespace streams {
 
 // Longer than any file system's names.
 constexpr int kLongestName = 255;
+
+// The file calls (host_files-posix.cc): the stream failure code for an
+// errno, where a read fault and a write fault differ.
+enum class Direction { kReading, kWriting };
+uint16_t CodeForErrno(int error, Direction direction);
+inline Direction DirectionOf(Access access) {
+  return access == Access::kRead ? Direction::kReading : Direction::kWriting;
+}
+inline bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino &&
+         (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
+}
+
+// The walk (host_walk-posix.cc): opens a name, or creates it where
+// may_create, under the rules of host_files.h.
+uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
+                                  bool may_create, Descriptor* handle);
 
 // The folder read (host_folder-posix.cc). Boards moved from other systems
 // carry names such as QUOTES.BBS: where a name is not there as written,

@@ -1,0 +1,351 @@
+// The walk of a name a part at a time under the kernel's ownership rules
+// against planted links, hard links and files, held by the program itself,
+// and the open of the file the walk reaches or the create of a new one.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "streams/descriptor-posix.h"
+#include "streams/failure_codes.h"
+#include "streams/host_files-posix.h"
+#include "streams/host_files.h"
+#include "streams/retrying-posix.h"
+
+namespace streams {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+// As many links as the kernel itself follows before it calls it a loop.
+constexpr int kMostLinks = 40;
+// A handle that names a file without opening it: nothing can block on it,
+// and nothing is followed.
+constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+
+// A folder removed while the run stands in it still answers, with no links.
+bool FolderIsGone(int folder) {
+  struct stat info;
+  return Retrying([&] { return fstatat(folder, ".", &info, 0); }) == 0 &&
+         info.st_nlink == 0;
+}
+
+// A new name is only on disk once its folder is. A folder that may be
+// searched but not read cannot be flushed by its users (no handle, and no
+// failure); every other failure is the run's.
+uint16_t OpenFolderToFlush(int folder, Descriptor* handle) {
+  handle->reset(Retrying(
+      [&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (*handle || errno == EACCES) return kNoFailure;
+  return CodeForErrno(errno, Direction::kWriting);
+}
+
+uint16_t PutFolderOnDisk(Descriptor handle) {
+  if (!handle) return kNoFailure;
+  if (Retrying([&] { return fsync(handle.get()); }) == 0 || errno == EINVAL)
+    return kNoFailure;
+  return CodeForErrno(errno, Direction::kWriting);
+}
+
+int FlagsFor(Access access) {
+  switch (access) {
+    case Access::kRead:
+      return O_RDONLY;
+    case Access::kEmpty:
+      return O_WRONLY;  // emptied once the file has passed every check
+    case Access::kInPlace:
+      return O_RDWR;  // the old bytes are read back if a commit falls short
+  }
+  return O_RDONLY;
+}
+
+// The kernel's own rules against files planted in a folder that others may
+// write (fs.protected_symlinks, protected_hardlinks, protected_regular),
+// applied by the program itself whatever the machine's settings are, since
+// containers and older kernels have them off.
+bool OthersMayWrite(const struct stat& folder) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A link is followed only when the user running the program or root made
+// it: another user's link could point a root run at any file at all.
+bool LinkIsTrusted(const struct stat& link) {
+  return link.st_uid == geteuid() || link.st_uid == 0;
+}
+
+// A second name of a file says nothing of who gave it: with the kernel's
+// rule off, anyone who may write the folder can link any file there, root's
+// own included. So a file with more than one name is used only where nobody
+// but root and the folder's owner may add names, and then only when that
+// owner could not have used it against the run: the folder is the running
+// user's or root's, or the file is the folder owner's own.
+bool PlantedHardLink(const struct stat& file, const struct stat& folder) {
+  if (file.st_nlink <= 1) return false;
+  if (OthersMayWrite(folder)) return true;
+  bool owner_is_trusted = folder.st_uid == geteuid() || folder.st_uid == 0;
+  return !owner_is_trusted && file.st_uid != folder.st_uid;
+}
+
+// In a sticky folder that others may write (as /tmp, or a drop folder), a
+// name another user added under a board's name (QUOTES.BBS beside quotes.bbs)
+// is used only when it is the running user's or the folder owner's.
+bool PlantedFile(const struct stat& file, const struct stat& folder) {
+  bool shared_sticky =
+      (folder.st_mode & S_ISVTX) != 0 && OthersMayWrite(folder);
+  return shared_sticky && file.st_uid != geteuid() &&
+         file.st_uid != folder.st_uid;
+}
+
+// Where the walk along a name stands: an O_PATH handle of the folder the
+// next part is looked up in, and what is left of the name.
+struct Walk {
+  Descriptor folder;
+  char path[PATH_MAX] = {};
+  // Links followed and looks taken again, bounded together.
+  int links = 0;
+};
+
+// A link's target takes the place of the link in what is left of the name.
+uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
+                    const char* rest) {
+  struct stat folder;
+  if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
+    return CodeForErrno(errno, Direction::kReading);
+  if (!LinkIsTrusted(info) || PlantedHardLink(info, folder))
+    return kAccessDenied;
+  if (++walk.links > kMostLinks) return kGeneralFailure;  // a loop of links
+  char target[PATH_MAX];
+  ssize_t length = readlinkat(link, "", target, sizeof target - 1);
+  if (length <= 0) return CodeForErrno(errno, Direction::kReading);
+  size_t rest_length = std::strlen(rest);
+  if (static_cast<size_t>(length) + 1 + rest_length + 1 > sizeof walk.path)
+    return kGeneralFailure;
+  std::memcpy(walk.path, target, static_cast<size_t>(length));
+  walk.path[length] = '\0';
+  if (rest_length > 0) {
+    walk.path[length] = '/';
+    std::memcpy(walk.path + length + 1, rest, rest_length + 1);
+  }
+  return kNoFailure;
+}
+
+// Makes a file that is not there yet; the name is taken by this open alone.
+uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
+                bool* taken_meanwhile) {
+  int at = walk.folder.get();
+  // The run's own new name changes nothing the folder's one read found.
+  struct stat folder;
+  bool as_read = Retrying([&] { return fstat(at, &folder); }) == 0 &&
+                 SameFolderAsRead(folder);
+  // Taken before the name is made, so that a run out of handles stops with
+  // the folder as it was rather than with a new empty file in it.
+  Descriptor folder_to_flush;
+  uint16_t code = OpenFolderToFlush(at, &folder_to_flush);
+  if (code != kNoFailure) return code;
+  Descriptor file(Retrying([&] {
+    return openat(at, name,
+                  FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
+                  kNewFileMode);
+  }));
+  if (!file) {
+    int error = errno;
+    *taken_meanwhile = error == EEXIST;
+    if (error == ENOENT && FolderIsGone(at)) return kPathNotFound;
+    return CodeForErrno(error, Direction::kWriting);
+  }
+  if (as_read && Retrying([&] { return fstat(at, &folder); }) == 0)
+    KeepFolderAsRead(folder);
+  code = PutFolderOnDisk(std::move(folder_to_flush));
+  if (code != kNoFailure) return code;
+  *handle = std::move(file);
+  return kNoFailure;
+}
+
+// False, with errno set, where the handle could not be made to wait.
+bool Block(int fd) {
+  int flags = Retrying([&] { return fcntl(fd, F_GETFL); });
+  return flags >= 0 &&
+         Retrying([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == 0;
+}
+
+// The proc file system, opened once and known by its type: a folder named
+// /proc that is anything else (a chroot's plain folder, a tmpfs over it)
+// holds whatever its owner put there, links to root's files included.
+struct {
+  bool tried = false;
+  int handle = -1;
+} proc;
+
+int ProcHandle() {
+  if (proc.tried) return proc.handle;
+  proc.tried = true;
+  Descriptor handle(Retrying([] {
+    return open("/proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }));
+  struct statfs kind;
+  if (handle && (Retrying([&] { return fstatfs(handle.get(), &kind); }) != 0 ||
+                 kind.f_type != PROC_SUPER_MAGIC))
+    handle.reset();
+  // Kept for the whole run.
+  proc.handle = handle.release();
+  return proc.handle;
+}
+
+// Opens the very file a look-up handle names, through the process's own
+// view of its handles: an ordinary open that waits for a lease or an oplock
+// to be let go, where the name could meanwhile lead elsewhere.
+int Reopen(int look, int flags) {
+  if (ProcHandle() < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  char path[sizeof "self/fd/" + 12];
+  std::snprintf(path, sizeof path, "self/fd/%d", look);
+  return Retrying([&] { return openat(ProcHandle(), path, flags); });
+}
+
+// The last part of the name, which the walk has reached.
+uint16_t OpenLast(Walk& walk, const char* name, int look,
+                  const struct stat& info, Access access, Descriptor* handle) {
+  // A stream reads neither a folder nor a FIFO, socket or device, which
+  // could hold the run for ever or feed it without end; only a character
+  // device (a null device, a terminal) takes a display file.
+  bool regular = S_ISREG(info.st_mode);
+  bool device = S_ISCHR(info.st_mode) && access != Access::kRead;
+  if (!regular && !device) return kAccessDenied;
+  struct stat folder;
+  if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
+    return CodeForErrno(errno, Direction::kReading);
+  if (regular && (PlantedHardLink(info, folder) || PlantedFile(info, folder)))
+    return kAccessDenied;
+  // Opening a device must not wait on a modem line.
+  int flags = FlagsFor(access) | kOpenFlags | (device ? O_NONBLOCK : 0);
+  Descriptor file(Reopen(look, flags));
+  if (!file && errno == ENOENT) {
+    // No proc file system (a bare chroot): the name itself, not waiting on
+    // it, where it still leads to the file walked.
+    flags |= O_NONBLOCK;
+    file.reset(Retrying(
+        [&] { return openat(walk.folder.get(), name, flags | O_NOFOLLOW); }));
+  }
+  int fd = file.get();
+  // Whichever way it was opened, it is the file that passed the checks.
+  struct stat opened;
+  if (file && (Retrying([&] { return fstat(fd, &opened); }) != 0 ||
+               !SameFile(opened, info)))
+    return kAccessDenied;
+  if (!file) return CodeForErrno(errno, DirectionOf(access));
+  // Every stream waits when its file or device is busy, as an ordinary
+  // open does: for a lease's holder, or a device that cannot take more.
+  if ((flags & O_NONBLOCK) != 0 && !Block(fd))
+    return CodeForErrno(errno, DirectionOf(access));
+  if (access == Access::kEmpty && regular &&
+      Retrying([&] { return ftruncate(fd, 0); }) != 0)
+    return CodeForErrno(errno, Direction::kWriting);
+  *handle = std::move(file);
+  return kNoFailure;
+}
+
+}  // namespace
+
+// Walks the name a part at a time from the current folder, every part
+// looked up without following it: a link met anywhere, in the last part or
+// in a folder on the way to its target, is followed only under the rules
+// above, read through a handle of the link itself so that what was checked
+// is what is followed.
+uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
+                                  bool may_create, Descriptor* handle) {
+  Walk walk;
+  walk.folder.reset(
+      Retrying([] { return open(".", kLookFlags | O_DIRECTORY); }));
+  if (!walk.folder) return CodeForErrno(errno, DirectionOf(access));
+  std::strncpy(walk.path, name, sizeof walk.path - 1);
+  uint16_t code = kGeneralFailure;
+  for (;;) {
+    if (walk.path[0] == '/') {
+      // The process's own root, named through the proc file system where
+      // there is one: an emulator that maps "/" onto a library folder maps
+      // nothing there.
+      int root = -1;
+      if (ProcHandle() >= 0)
+        root = Retrying([] {
+          return openat(ProcHandle(), "self/root",
+                        O_PATH | O_DIRECTORY | O_CLOEXEC);
+        });
+      if (root < 0)
+        root = Retrying([] { return open("/", kLookFlags | O_DIRECTORY); });
+      if (root < 0) {
+        code = CodeForErrno(errno, DirectionOf(access));
+        break;
+      }
+      walk.folder.reset(root);
+    }
+    char* part = walk.path;
+    while (*part == '/') ++part;
+    char* rest = std::strchr(part, '/');
+    if (rest != nullptr) *rest++ = '\0';
+    while (rest != nullptr && *rest == '/') ++rest;
+    bool last = rest == nullptr || *rest == '\0';
+    char here[kLongestName + 1];
+    if (*part == '\0') std::strcpy(part, ".");  // "/" itself, or "dir/"
+    if (std::strlen(part) > kLongestName) {
+      code = kGeneralFailure;  // longer than any file system's names
+      break;
+    }
+    std::strcpy(here, part);
+    char left[PATH_MAX];
+    std::strcpy(left, last ? "" : rest);
+    Descriptor look(
+        Retrying([&] { return openat(walk.folder.get(), here, kLookFlags); }));
+    if (!look) {
+      int error = errno;
+      if (error == ENOENT && last && may_create) {
+        bool taken_meanwhile = false;
+        code = Create(walk, here, access, handle, &taken_meanwhile);
+        // Made meanwhile: look again, but not for ever on a file system
+        // whose look-ups and creates disagree.
+        if (taken_meanwhile && ++walk.links <= kMostLinks) {
+          std::strcpy(walk.path, here);
+          continue;
+        }
+        if (taken_meanwhile) code = kGeneralFailure;
+        break;
+      }
+      code = CodeForErrno(error, DirectionOf(access));
+      if (error == ENOENT && (!last || FolderIsGone(walk.folder.get())))
+        code = kPathNotFound;
+      break;
+    }
+    struct stat info;
+    if (Retrying([&] { return fstat(look.get(), &info); }) != 0) {
+      code = CodeForErrno(errno, DirectionOf(access));
+      break;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      code = FollowLink(walk, look.get(), info, left);
+      if (code != kNoFailure) break;
+      continue;
+    }
+    if (!last) {
+      if (!S_ISDIR(info.st_mode)) {
+        code = kPathNotFound;
+        break;
+      }
+      walk.folder = std::move(look);
+      std::strcpy(walk.path, left);
+      continue;
+    }
+    code = OpenLast(walk, here, look.get(), info, access, handle);
+    break;
+  }
+  return code;
+}
+
+}  // namespace streams
