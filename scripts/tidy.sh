@@ -1,18 +1,11 @@
 #!/usr/bin/env bash
 # Runs clang-tidy's checks (.clang-tidy) over every file the program is
 # built from, the POSIX host's and the Windows host's, each with its own
-# build's flags; fails on any finding but the known ones listed below.
+# build's flags; fails on any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" build test windows tidy
 cd "$root"
-
-# Findings known and about to go, as FILE:FUNCTION. The POSIX host's file
-# walk is split into steps of its own next; once a finding is gone, its line
-# here must go too, or this check fails.
-known=(
-  streams/host_files-posix.cc:OpenRefusingPlantedFiles
-)
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -48,26 +41,13 @@ findings=$(
   {
     clang-tidy --quiet -p build/tidy-default "${posix[@]}" 2>/dev/null || true
     clang-tidy --quiet -p build/tidy-windows "${windows_args[@]}" "${windows[@]}" 2>/dev/null || true
-  } | grep -E ': (warning|error): ' | sed "s|^$root/||" | sort -u
+  } | { grep -E ': (warning|error): ' || true; } | sed "s|^$root/||" | sort -u
 )
 
-status=0
-while IFS= read -r finding; do
-  [ -n "$finding" ] || continue
-  file=${finding%%:*}
-  function=$(sed -n "s/.*function '\([^']*\)'.*/\1/p" <<<"$finding")
-  if [[ " ${known[*]} " == *" $file:$function "* ]]; then
-    echo "tidy: known, split next: $finding"
-  else
+if [ -n "$findings" ]; then
+  while IFS= read -r finding; do
     echo "tidy: $finding" >&2
-    status=1
-  fi
-done <<<"$findings"
-for entry in "${known[@]}"; do
-  if ! grep -q "^${entry%%:*}:.*function '${entry#*:}'" <<<"$findings"; then
-    echo "tidy: $entry is no longer found: take it off the known list" >&2
-    status=1
-  fi
-done
-[ "$status" -eq 0 ] && echo "tidy: no other finding in ${#sources[@]} files"
-exit "$status"
+  done <<<"$findings"
+  exit 1
+fi
+echo "tidy: no finding in ${#sources[@]} files"

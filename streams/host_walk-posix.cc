@@ -110,6 +110,15 @@ struct Walk {
   char path[PATH_MAX] = {};
   // Links followed and looks taken again, bounded together.
   int links = 0;
+  // The part taken off the name to be looked up next, what follows it, and
+  // whether it is the name's last.
+  char part[kLongestName + 1];
+  char left[PATH_MAX];
+  bool last = false;
+  // What the walk is asked for.
+  Access access = Access::kRead;
+  bool may_create = false;
+  Descriptor* handle = nullptr;
 };
 
 // A link's target takes the place of the link in what is left of the name.
@@ -253,6 +262,99 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
   return kNoFailure;
 }
 
+// The process's own root, named through the proc file system where there
+// is one: an emulator that maps "/" onto a library folder maps nothing
+// there.
+uint16_t StartAtRoot(Walk& walk) {
+  Descriptor root;
+  if (ProcHandle() >= 0)
+    root.reset(Retrying([] {
+      return openat(ProcHandle(), "self/root",
+                    O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }));
+  if (!root)
+    root.reset(Retrying([] { return open("/", kLookFlags | O_DIRECTORY); }));
+  if (!root) return CodeForErrno(errno, DirectionOf(walk.access));
+  walk.folder = std::move(root);
+  return kNoFailure;
+}
+
+uint16_t TakeNextPart(Walk& walk) {
+  char* part = walk.path;
+  while (*part == '/') ++part;
+  char* rest = std::strchr(part, '/');
+  if (rest != nullptr) *rest++ = '\0';
+  while (rest != nullptr && *rest == '/') ++rest;
+  walk.last = rest == nullptr || *rest == '\0';
+  const char* name = *part == '\0' ? "." : part;  // "/" itself, or "dir/"
+  size_t length = std::strlen(name);
+  if (length > kLongestName) return kGeneralFailure;
+  std::memcpy(walk.part, name, length + 1);
+  std::strcpy(walk.left, walk.last ? "" : rest);
+  return kNoFailure;
+}
+
+// Each step below says whether the walk goes on from what is left of the
+// name; where it does not, *code is how it ended.
+
+bool CreateLast(Walk& walk, uint16_t* code) {
+  bool taken_meanwhile = false;
+  *code = Create(walk, walk.part, walk.access, walk.handle, &taken_meanwhile);
+  if (!taken_meanwhile) return false;
+  // Made meanwhile: look again, but not for ever on a file system whose
+  // look-ups and creates disagree.
+  if (++walk.links > kMostLinks) {
+    *code = kGeneralFailure;
+    return false;
+  }
+  std::strcpy(walk.path, walk.part);
+  return true;
+}
+
+bool PartMissing(Walk& walk, int error, uint16_t* code) {
+  if (error == ENOENT && walk.last && walk.may_create)
+    return CreateLast(walk, code);
+  *code = CodeForErrno(error, DirectionOf(walk.access));
+  if (error == ENOENT && (!walk.last || FolderIsGone(walk.folder.get())))
+    *code = kPathNotFound;
+  return false;
+}
+
+bool EnterFolder(Walk& walk, Descriptor look, const struct stat& info,
+                 uint16_t* code) {
+  if (!S_ISDIR(info.st_mode)) {
+    *code = kPathNotFound;
+    return false;
+  }
+  walk.folder = std::move(look);
+  std::strcpy(walk.path, walk.left);
+  return true;
+}
+
+bool TakeStep(Walk& walk, uint16_t* code) {
+  if (walk.path[0] == '/') {
+    *code = StartAtRoot(walk);
+    if (*code != kNoFailure) return false;
+  }
+  *code = TakeNextPart(walk);
+  if (*code != kNoFailure) return false;
+  Descriptor look(Retrying(
+      [&] { return openat(walk.folder.get(), walk.part, kLookFlags); }));
+  if (!look) return PartMissing(walk, errno, code);
+  struct stat info;
+  if (Retrying([&] { return fstat(look.get(), &info); }) != 0) {
+    *code = CodeForErrno(errno, DirectionOf(walk.access));
+    return false;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    *code = FollowLink(walk, look.get(), info, walk.left);
+    return *code == kNoFailure;
+  }
+  if (!walk.last) return EnterFolder(walk, std::move(look), info, code);
+  *code = OpenLast(walk, walk.part, look.get(), info, walk.access, walk.handle);
+  return false;
+}
+
 }  // namespace
 
 // Walks the name a part at a time from the current folder, every part
@@ -263,87 +365,15 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
 uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
                                   bool may_create, Descriptor* handle) {
   Walk walk;
+  walk.access = access;
+  walk.may_create = may_create;
+  walk.handle = handle;
   walk.folder.reset(
       Retrying([] { return open(".", kLookFlags | O_DIRECTORY); }));
   if (!walk.folder) return CodeForErrno(errno, DirectionOf(access));
   std::strncpy(walk.path, name, sizeof walk.path - 1);
   uint16_t code = kGeneralFailure;
-  for (;;) {
-    if (walk.path[0] == '/') {
-      // The process's own root, named through the proc file system where
-      // there is one: an emulator that maps "/" onto a library folder maps
-      // nothing there.
-      int root = -1;
-      if (ProcHandle() >= 0)
-        root = Retrying([] {
-          return openat(ProcHandle(), "self/root",
-                        O_PATH | O_DIRECTORY | O_CLOEXEC);
-        });
-      if (root < 0)
-        root = Retrying([] { return open("/", kLookFlags | O_DIRECTORY); });
-      if (root < 0) {
-        code = CodeForErrno(errno, DirectionOf(access));
-        break;
-      }
-      walk.folder.reset(root);
-    }
-    char* part = walk.path;
-    while (*part == '/') ++part;
-    char* rest = std::strchr(part, '/');
-    if (rest != nullptr) *rest++ = '\0';
-    while (rest != nullptr && *rest == '/') ++rest;
-    bool last = rest == nullptr || *rest == '\0';
-    char here[kLongestName + 1];
-    if (*part == '\0') std::strcpy(part, ".");  // "/" itself, or "dir/"
-    if (std::strlen(part) > kLongestName) {
-      code = kGeneralFailure;  // longer than any file system's names
-      break;
-    }
-    std::strcpy(here, part);
-    char left[PATH_MAX];
-    std::strcpy(left, last ? "" : rest);
-    Descriptor look(
-        Retrying([&] { return openat(walk.folder.get(), here, kLookFlags); }));
-    if (!look) {
-      int error = errno;
-      if (error == ENOENT && last && may_create) {
-        bool taken_meanwhile = false;
-        code = Create(walk, here, access, handle, &taken_meanwhile);
-        // Made meanwhile: look again, but not for ever on a file system
-        // whose look-ups and creates disagree.
-        if (taken_meanwhile && ++walk.links <= kMostLinks) {
-          std::strcpy(walk.path, here);
-          continue;
-        }
-        if (taken_meanwhile) code = kGeneralFailure;
-        break;
-      }
-      code = CodeForErrno(error, DirectionOf(access));
-      if (error == ENOENT && (!last || FolderIsGone(walk.folder.get())))
-        code = kPathNotFound;
-      break;
-    }
-    struct stat info;
-    if (Retrying([&] { return fstat(look.get(), &info); }) != 0) {
-      code = CodeForErrno(errno, DirectionOf(access));
-      break;
-    }
-    if (S_ISLNK(info.st_mode)) {
-      code = FollowLink(walk, look.get(), info, left);
-      if (code != kNoFailure) break;
-      continue;
-    }
-    if (!last) {
-      if (!S_ISDIR(info.st_mode)) {
-        code = kPathNotFound;
-        break;
-      }
-      walk.folder = std::move(look);
-      std::strcpy(walk.path, left);
-      continue;
-    }
-    code = OpenLast(walk, here, look.get(), info, access, handle);
-    break;
+  while (TakeStep(walk, &code)) {
   }
   return code;
 }
