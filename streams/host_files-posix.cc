@@ -96,10 +96,8 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
 uint16_t ReadBlock(FileHandle file, uint8_t* bytes, int capacity,
                    int* delivered) {
   int handle = static_cast<int>(file);
-  ssize_t got;
-  do {
-    got = read(handle, bytes, static_cast<size_t>(capacity));
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = Retrying(
+      [&] { return read(handle, bytes, static_cast<size_t>(capacity)); });
   if (got < 0) {
     *delivered = 0;
     return CodeForErrno(errno, Direction::kReading);
@@ -133,10 +131,8 @@ uint16_t WriteAll(FileHandle file, const uint8_t* bytes, int count,
 
 uint16_t WriteBlockToDevice(FileHandle file, const uint8_t* bytes, int count) {
   int handle = static_cast<int>(file);
-  ssize_t taken;
-  do {
-    taken = write(handle, bytes, static_cast<size_t>(count));
-  } while (taken < 0 && errno == EINTR);
+  ssize_t taken = Retrying(
+      [&] { return write(handle, bytes, static_cast<size_t>(count)); });
   if (taken < 0) return CodeForErrno(errno, Direction::kWriting);
   return kNoFailure;
 }
