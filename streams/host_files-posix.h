@@ -11,7 +11,7 @@
 
 namespace streams {
 
-// Longer than any file system's names.
+// The longest name any file system takes.
 constexpr int kLongestName = 255;
 
 // The file calls (host_files-posix.cc): the stream failure code for an

@@ -48,17 +48,6 @@ void CopyName(char* to, const char* from) {
   to[length] = '\0';
 }
 
-}  // namespace
-
-bool SameFolderAsRead(const struct stat& folder) {
-  return expected.read && folder.st_dev == expected.device &&
-         folder.st_ino == expected.inode &&
-         folder.st_mtim.tv_sec == expected.changed.tv_sec &&
-         folder.st_mtim.tv_nsec == expected.changed.tv_nsec;
-}
-
-namespace {
-
 void ReadFolderForExpectedNames(const struct stat& before) {
   for (int i = 0; i < expected.count; ++i) expected.names[i].matches = 0;
   expected.read = false;
@@ -87,6 +76,13 @@ void ReadFolderForExpectedNames(const struct stat& before) {
 }
 
 }  // namespace
+
+bool SameFolderAsRead(const struct stat& folder) {
+  return expected.read && folder.st_dev == expected.device &&
+         folder.st_ino == expected.inode &&
+         folder.st_mtim.tv_sec == expected.changed.tv_sec &&
+         folder.st_mtim.tv_nsec == expected.changed.tv_nsec;
+}
 
 const char* MatchIgnoringCase(const char* name) {
   if (std::strchr(name, '/') != nullptr) return name;
