@@ -2,8 +2,9 @@
 # Host faults injected with strace into whole runs: every interrupted call
 # is asked again (network and FUSE file systems cut calls short), a folder
 # flush that fails is the run's failure, a board with DOS names has its
-# folder read once, however many names are looked up in another case, and
-# the board's lock falls back only where a file system keeps no such lock.
+# folder read once, however many names are looked up in another case, a
+# name made by another before the create is looked up again, and the
+# board's lock falls back only where a file system keeps no such lock.
 # Usage: host_faults_test.sh PROGRAM SHORT_WAIT_PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
@@ -46,6 +47,16 @@ grep -q '^Runtime error 160 at ' "$work/flush.out" || fail "no message for the f
 # The file was made before its folder's flush failed: it stays, empty.
 { [ -f "$work/flush/auto.asc" ] && [ ! -s "$work/flush/auto.asc" ]; } ||
   fail "a failed folder flush did not leave the new auto.asc empty"
+
+# A name made by another between the look-up and the create (EEXIST at
+# the create, as strace answers it) is looked up again, not a failure.
+create_call=$(grep -E '^[0-9]+ +openat\(' "$work/reference.trace" | grep -n 'O_CREAT' | head -1 | cut -d: -f1)
+[ -n "$create_call" ] || fail "the reference run created no file"
+make_board "$work/raced"
+status=0
+run "$work/raced" -o /dev/null -e trace=openat -e inject=openat:error=EEXIST:when="$create_call" || status=$?
+[ "$status" -eq 0 ] || fail "a name made before the create ended with $status, not 0"
+[ "$(cat "$work/raced/POINTER.NDX")" = $'4\r' ] || fail "the pointer stood still after a name made before the create"
 
 # Rare answers of the host: EPERM (an immutable file) is refused access;
 # EINVAL from a folder flush means the folder cannot be flushed at all.
