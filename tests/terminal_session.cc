@@ -21,6 +21,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/test_support.h"
+
 namespace testing_support {
 namespace {
 
@@ -313,15 +315,7 @@ void TerminalSession::Run(
       close(file);
     }
     if (chdir(dir.c_str()) != 0) _exit(120);
-    // A test run from a script's "&" or under nohup would pass on SIGINT,
-    // SIGQUIT or SIGHUP ignored, and the run keeps what it is started
-    // with: every signal at its default, none blocked, as a login shell
-    // has them.
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-      signal(signal_number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ResetSignals();
     for (const auto& variable : environment_) {
       if (variable.second.empty()) {
         unsetenv(variable.first.c_str());

@@ -48,6 +48,14 @@ int HoldBoard(const std::string& dir) {
   return pointer;
 }
 
+void ResetSignals() {
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+    signal(signal_number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 bool HaveNobody() { return getpwnam("nobody") != nullptr; }
 
 namespace {
@@ -138,11 +146,7 @@ StartedRun StartDictumbox(const std::string& dir,
       _exit(kNoReadOnlyMount);
     if (chdir(dir.c_str()) != 0) _exit(120);
     if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-      signal(signal_number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ResetSignals();
     alarm(limits.seconds_allowed);
     if (limits.file_size_limit >= 0) {
       rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),

@@ -110,6 +110,12 @@ void WriteBoard(const ScopedTempDir& dir, const Board& board);
 // that holds it; closing it lets go. POSIX only.
 int HoldBoard(const std::string& dir);
 
+// In a forked child before it starts the program: every signal at its
+// default and none blocked, as a login shell has them. A test run from a
+// script's "&" or under nohup would pass on SIGINT, SIGQUIT or SIGHUP
+// ignored, and the program keeps what it is started with. POSIX only.
+void ResetSignals();
+
 // True when the machine has an unprivileged "nobody" to run a case as.
 bool HaveNobody();
 // Runs work in a child as "nobody" (the test must be root); true when the
