@@ -49,6 +49,17 @@ using testing_support::WriteFile;
 constexpr char kHeaderAndSpacer[] = "Header\r\n  \r\n";
 constexpr char kSecret[] = "42\r\nroot's own words\r\n*\r\n";
 
+// An empty board whose auto.asc an earlier run left, and the limits of a
+// run that waits only the test build's short turn for it: a run that gives
+// up must leave "old" where it was.
+ChildLimits ShortWaitOnOldBoard(const ScopedTempDir& dir) {
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  ChildLimits limits;
+  limits.short_lock_wait = true;
+  return limits;
+}
+
 // A root run in a folder that others may write: a link another user planted
 // under any of the names must not lead the run to a file of root's.
 TEST(BoardSafetyTest, OthersLinksAreRefusedWith005AndTheirTargetsKept) {
@@ -247,11 +258,8 @@ TEST(BoardSafetyTest, RunsInAFolderThatMayNotBeReadTakeTurns) {
 // hold the next one for ever; the waiting run touches no file.
 TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   ScopedTempDir dir;
-  WriteBoard(dir, Board{});
-  WriteFile(dir.File("auto.asc"), "old");
+  ChildLimits limits = ShortWaitOnOldBoard(dir);
   int holder = HoldBoard(dir.path());
-  ChildLimits limits;
-  limits.short_lock_wait = true;
   auto started = std::chrono::steady_clock::now();
   RunResult run = RunDictumbox(dir.path(), {}, limits);
   auto waited = std::chrono::steady_clock::now() - started;
@@ -733,10 +741,7 @@ TEST(BoardSafetyTest, RunThatMayOnlyReadThePointerWaitsItsTurn) {
   for (bool held : {true, false}) {
     SCOPED_TRACE(held ? "held" : "free");
     ScopedTempDir dir;
-    WriteBoard(dir, Board{});
-    WriteFile(dir.File("auto.asc"), "old");
-    ChildLimits limits;
-    limits.short_lock_wait = true;
+    ChildLimits limits = ShortWaitOnOldBoard(dir);
     // Root writes any file it may open: the pointer is on a read-only
     // mount for root's run instead.
     limits.read_only_pointer = as_root;
@@ -771,11 +776,8 @@ TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.signal_number);
     ScopedTempDir dir;
-    WriteBoard(dir, Board{});
-    WriteFile(dir.File("auto.asc"), "old");
+    ChildLimits limits = ShortWaitOnOldBoard(dir);
     int holder = HoldBoard(dir.path());
-    ChildLimits limits;
-    limits.short_lock_wait = true;
     auto started = std::chrono::steady_clock::now();
     StartedRun run_started = StartDictumbox(dir.path(), {}, limits);
     std::atomic<bool> done = false;
