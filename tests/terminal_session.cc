@@ -21,6 +21,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "streams/retrying-posix.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
@@ -112,16 +113,13 @@ void SendDescriptor(int socket, int descriptor) {
     message.header.msg_control = nullptr;
     message.header.msg_controllen = 0;
   }
-  while (sendmsg(socket, &message.header, 0) < 0 && errno == EINTR) {
-  }
+  streams::Retrying([&] { return sendmsg(socket, &message.header, 0); });
 }
 
 int ReceiveDescriptor(int socket) {
   DescriptorMessage message;
-  ssize_t got;
-  do {
-    got = recvmsg(socket, &message.header, MSG_CMSG_CLOEXEC);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = streams::Retrying(
+      [&] { return recvmsg(socket, &message.header, MSG_CMSG_CLOEXEC); });
   cmsghdr* part = got > 0 ? CMSG_FIRSTHDR(&message.header) : nullptr;
   if (part == nullptr || part->cmsg_type != SCM_RIGHTS) return -1;
   int descriptor;
