@@ -120,14 +120,13 @@ StartedRun StartDictumbox(const std::string& dir,
     close(output[1]);
     OpenOnto(limits.standard_output_file, STDOUT_FILENO);
     OpenOnto(limits.standard_error_file, STDERR_FILENO);
-    int gone[2];
     if (limits.output_reader_gone) {
+      int gone[2];
       if (pipe(gone) != 0) _exit(125);
       dup2(gone[1], STDOUT_FILENO);
       close(gone[0]);
       close(gone[1]);
     }
-    std::string pointer = dir + "/pointer.ndx";
     auto bind_read_only = [](const std::string& path) {
       return mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) ==
                  0 &&
@@ -140,7 +139,7 @@ StartedRun StartDictumbox(const std::string& dir,
         (unshare(CLONE_NEWNS) != 0 ||
          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
          (limits.read_only_folder && !bind_read_only(dir)) ||
-         (limits.read_only_pointer && !bind_read_only(pointer)) ||
+         (limits.read_only_pointer && !bind_read_only(dir + "/pointer.ndx")) ||
          (!limits.fake_proc.empty() && mount(limits.fake_proc.c_str(), "/proc",
                                              nullptr, MS_BIND, nullptr) != 0)))
       _exit(kNoReadOnlyMount);
