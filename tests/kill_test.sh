@@ -22,6 +22,12 @@ make_board() {  # folder, pointer, whether auto.asc exists already
   if [ "$3" = yes ]; then printf 'the display file of an earlier run\r\n' > "$1/auto.asc"; fi
 }
 first_token() { tr '\000-\040' '\n' < "$1" | grep -m1 . || true; }
+# The program run under strace in a board, with no terminal.
+traced_run() {  # folder, strace options...
+  local folder=$1
+  shift
+  (cd "$folder" && setsid -w strace -f -qq "$@" "$program" </dev/null >/dev/null)
+}
 
 # One case: the run killed by the signal at the k-th call of the syscall;
 # prints what broke, if anything.
@@ -29,15 +35,14 @@ check_case() {  # name old display_exists new syscall k signal
   local name=$1 old=$2 display_exists=$3 new=$4 syscall=$5 k=$6 signal=$7
   local board_dir="$work/$name-$syscall-$k-$signal" pointer bytes where
   make_board "$board_dir" "$old" "$display_exists"
-  (cd "$board_dir" && setsid -w strace -f -qq -o /dev/null -e trace="$syscall" \
-     -e inject="$syscall:signal=$signal:when=$k" "$program" </dev/null >/dev/null) 2>/dev/null || true
+  traced_run "$board_dir" -o /dev/null -e trace="$syscall" \
+    -e inject="$syscall:signal=$signal:when=$k" 2>/dev/null || true
   pointer=$(first_token "$board_dir/pointer.ndx")
   bytes=$(od -An -c "$board_dir/pointer.ndx")
   where="$name, $signal at $syscall #$k"
   if { [ "$pointer" != "$old" ] && [ "$pointer" != "$new" ]; } ||
-     { [ "$signal" = SIGTERM ] && [ "$bytes" != "$(printf '%s\r\n' "$old" | od -An -c)" ] &&
-       [ "$bytes" != "$(od -An -c "$work/$name-reference/pointer.ndx")" ]; }; then
-    echo "FAILED: $where: pointer.ndx holds '$(od -An -c "$board_dir/pointer.ndx" | tr -s ' ')'"
+     { [ "$signal" = SIGTERM ] && [ "$bytes" != "$old_bytes" ] && [ "$bytes" != "$new_bytes" ]; }; then
+    echo "FAILED: $where: pointer.ndx holds '$(tr -s ' ' <<<"$bytes")'"
   elif [ "$pointer" = "$new" ] && [ "$new" != "$old" ] &&
        ! cmp -s "$board_dir/auto.asc" "$work/$name-reference/auto.asc"; then
     echo "FAILED: $where: the pointer moved on but auto.asc is not whole"
@@ -56,8 +61,11 @@ for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes" "past-end 100 
   read -r name old display_exists <<<"$board"
   reference="$work/$name-reference"
   make_board "$reference" "$old" "$display_exists"
-  (cd "$reference" && setsid -w strace -f -qq -o "$work/$name.trace" "$program" </dev/null >/dev/null)
+  traced_run "$reference" -o "$work/$name.trace"
   new=$(first_token "$reference/pointer.ndx")
+  # What SIGTERM may leave: the old bytes or the new ones.
+  old_bytes=$(printf '%s\r\n' "$old" | od -An -c)
+  new_bytes=$(od -An -c "$reference/pointer.ndx")
   # Every call of the run by name, with how often it is made.
   calls=$(grep -oE '^[0-9]+ +[a-z_0-9]+\(' "$work/$name.trace" | awk '{ sub(/\(/, "", $2); print $2 }' |
           sort | uniq -c | awk '{ print $2 ":" $1 }')
