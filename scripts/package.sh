@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package (linked dynamically, as Debian prefers; the 32-bit
-# ARM one static, see below) with the
-# build flags Debian's policy asks for, checks it with lintian (no error and
-# no warning may remain) and that a second packing gives the same bytes.
+# Builds the Debian package (linked dynamically, as Debian prefers; the
+# 32-bit ARM one static, see below) with the build flags Debian's policy
+# asks for, checks it with lintian (no error and no warning may remain) and
+# that a second packing gives the same bytes.
 # With arm64 or armhf it cross-builds that architecture's package and also
 # runs the packaged program under qemu; without, it installs the package
 # into a minimal system (scripts/minimal_install.sh).
