@@ -82,7 +82,8 @@ for board in "typical 1 yes" "first-run 1 no" "end-of-file 9 yes" "past-end 100 
   done
 done
 wait
-failures=$(cat "$work"/verdict-* | grep -c '^FAILED' || true)
-cat "$work"/verdict-*
+verdicts=$(cat "$work"/verdict-*)
+failures=$(grep -c '^FAILED' <<<"$verdicts" || true)
+[ -z "$verdicts" ] || echo "$verdicts"
 echo "$cases kills checked, $failures broke the board"
 [ "$failures" -eq 0 ]
