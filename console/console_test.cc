@@ -755,17 +755,22 @@ Board CursorMovingBoard() {
   return board;
 }
 
+// Shows the cursor-moving board on the usual 80 by 25 terminal, for a run
+// on another to match, and writes the board again as that run must find it.
+void ShowOnTheUsualTerminal(const ScopedTempDir& dir, TerminalSession& usual) {
+  WriteBoard(dir, CursorMovingBoard());
+  usual.Run(dir.path());
+  WriteBoard(dir, CursorMovingBoard());
+}
+
 // A dumb terminal (an editor's shell buffer, a console logged to a file)
 // gets the same text in the same cells, and not one escape sequence: a
 // lone line feed keeps the column there too, a line of the screen's width
 // wraps, and a quote longer than the screen scrolls.
 TEST(ConsoleTest, DumbTerminalGetsPlainTextInTheSameCells) {
-  Board board = CursorMovingBoard();
   ScopedTempDir dir;
-  WriteBoard(dir, board);
   TerminalSession usual(80, 25);
-  usual.Run(dir.path());
-  WriteBoard(dir, board);
+  ShowOnTheUsualTerminal(dir, usual);
   TerminalSession screen(80, 25);
   screen.SetEnvironment("TERM", "dumb");
   screen.Run(dir.path());
@@ -1127,12 +1132,9 @@ TEST(ConsoleTest, WindowsConsoleUnderWineIsThePcScreen) {
 TEST(ConsoleTest, WindowsConsoleUnderWineWrapsAndScrollsAsTheTerminal) {
   const char* program = WindowsProgram();
   if (program == nullptr) GTEST_SKIP() << kNoWindowsProgram;
-  Board board = CursorMovingBoard();
   ScopedTempDir dir;
-  WriteBoard(dir, board);
   TerminalSession usual(80, 25);
-  usual.Run(dir.path());
-  WriteBoard(dir, board);
+  ShowOnTheUsualTerminal(dir, usual);
   WriteFile(dir.File("dictumbox.exe"), ReadFile(program));
   TerminalSession screen(80, 25);
   screen.SetEnvironment("WINEDEBUG", "-all");
