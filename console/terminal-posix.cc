@@ -314,8 +314,6 @@ void OpenTerminal() {
   screen.width = size.columns;
   screen.height = size.rows;
   screen.glyphs = GlyphsFor(TerminalCharset());
-  // A terminal cannot report the colour under its cursor.
-  screen.start_up_attribute = kStartUpFallback;
   const char* kind = std::getenv("TERM");
   screen.plain = kind != nullptr && std::strcmp(kind, "dumb") == 0;
   // On the PC a line feed keeps the column; a dumb terminal has no index
@@ -326,6 +324,8 @@ void OpenTerminal() {
   tcsetattr(terminal, TCSANOW, &run_modes);
 }
 
+// A terminal cannot report the colour under its cursor: the screen keeps
+// its fallback too.
 uint8_t StartUpAttribute() { return kStartUpFallback; }
 
 void ShowOnTerminal(uint8_t attribute, const uint8_t* bytes, int count) {
