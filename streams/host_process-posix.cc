@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "streams/host_files.h"
 #include "streams/host_process.h"
 
 namespace streams {
@@ -31,23 +30,9 @@ void HoldEnds() {
 
 void ReleaseEnds() { sigprocmask(SIG_SETMASK, &before_hold, nullptr); }
 
-namespace {
+FileHandle StandardOutputHandle() { return STDOUT_FILENO; }
 
-uint16_t WriteTo(int handle, const char* bytes, size_t count) {
-  int taken = 0;
-  return WriteAll(handle, reinterpret_cast<const uint8_t*>(bytes),
-                  static_cast<int>(count), &taken);
-}
-
-}  // namespace
-
-uint16_t WriteToStandardOutput(const char* bytes, size_t count) {
-  return WriteTo(STDOUT_FILENO, bytes, count);
-}
-
-void WriteToStandardError(const char* bytes, size_t count) {
-  WriteTo(STDERR_FILENO, bytes, count);
-}
+FileHandle StandardErrorHandle() { return STDERR_FILENO; }
 
 void HoldOwnWindowOpen(int) {}
 

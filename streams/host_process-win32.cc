@@ -3,8 +3,6 @@
 
 #include <atomic>
 
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
 #include "streams/host_process.h"
 
 namespace streams {
@@ -26,25 +24,18 @@ void KeepStandardHandlesOpen() {}
 
 namespace {
 
-// A program started with no such handle has nowhere to write it.
-uint16_t WriteTo(DWORD which, const char* bytes, size_t count) {
+// GetStdHandle answers null for a handle the program was started without.
+FileHandle StandardHandle(DWORD which) {
   HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return kNoFailure;
-  int taken = 0;
-  return WriteAll(reinterpret_cast<FileHandle>(handle),
-                  reinterpret_cast<const uint8_t*>(bytes),
-                  static_cast<int>(count), &taken);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return kNoHandle;
+  return reinterpret_cast<FileHandle>(handle);
 }
 
 }  // namespace
 
-uint16_t WriteToStandardOutput(const char* bytes, size_t count) {
-  return WriteTo(STD_OUTPUT_HANDLE, bytes, count);
-}
+FileHandle StandardOutputHandle() { return StandardHandle(STD_OUTPUT_HANDLE); }
 
-void WriteToStandardError(const char* bytes, size_t count) {
-  WriteTo(STD_ERROR_HANDLE, bytes, count);
-}
+FileHandle StandardErrorHandle() { return StandardHandle(STD_ERROR_HANDLE); }
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "streams/file_handle.h"
+
 namespace streams {
 
 // A program started with standard input, output or error closed would open
@@ -21,6 +23,10 @@ void ReleaseEnds();
 uint16_t WriteToStandardOutput(const char* bytes, size_t count);
 // For the one report that cannot go on standard output: its own failure.
 void WriteToStandardError(const char* bytes, size_t count);
+// The real hosts' own handles under the two writes above, kNoHandle when
+// the program was started without one; the writes are the same on both.
+FileHandle StandardOutputHandle();
+FileHandle StandardErrorHandle();
 // Started on a console window of its own (a double-click in Explorer), the
 // run would take the window with it as it ends: a line asks for a key and
 // the run waits for one, a minute at most, so that the quote or the error
