@@ -28,7 +28,7 @@ constexpr CheckPoint kTakingBoardTurn{kRunSequenceFile, 0x001A};
 constexpr CheckPoint kTestingQuotesLeft{kRunSequenceFile, 0x0029};
 // closing `auto.asc` (writing it to disk)
 constexpr CheckPoint kClosingDisplay{kRunSequenceFile, 0x0032};
-// closing `pointer.ndx` (writing the new pointer over the old, to disk)
+// closing `pointer.ndx` (writing the new pointer to disk)
 constexpr CheckPoint kClosingPointer{kRunSequenceFile, 0x0034};
 // closing `dix.cfg`
 constexpr CheckPoint kClosingConfig{kRunSequenceFile, 0x0036};
@@ -82,7 +82,7 @@ constexpr CheckPoint kShowingQuoteLineEnd{kQuoteCopyFile, 0x004C};
 constexpr CheckPoint kWritingQuoteLineEnd{kQuoteCopyFile, 0x004E};
 // reading `quotes.bbs`: the rest of a quote line
 constexpr CheckPoint kSkippingQuoteLineRest{kQuoteCopyFile, 0x0050};
-// reading `quotes.bbs`: looking for its last byte after a quote line
+// reading `quotes.bbs`: looking for its end after a quote line
 constexpr CheckPoint kTestingQuotesRanOut{kQuoteCopyFile, 0x0054};
 // opening `pointer.ndx`
 constexpr CheckPoint kOpeningPointer{kQuoteCopyFile, 0x005C};

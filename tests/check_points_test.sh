@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Each check point of streams/check_points.h stands at exactly one check of
 # the program, and every check names one of them; no two share a location,
-# so a message names one check. Only a look over every source at once sees
-# a constant given to two checks or to none: the compiler sees one file at
-# a time, and the linker takes a constant's every use alike.
+# so a message names one check; and the README's and the Windows guide's
+# lists of locations are the table's, each with its words. Only a look
+# over every source at once sees a constant given to two checks or to
+# none: the compiler sees one file at a time, and the linker takes a
+# constant's every use alike.
 # Usage: check_points_test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,5 +55,9 @@ while read -r name location _; do
   esac
 done <<<"$table"
 
+for text in README.md docs/windows.txt.in; do
+  compare_locations "$root/$text" || failures=$((failures + 1))
+done
+
 [ "$failures" -eq 0 ] || exit 1
-echo "check points: each at one check, in order"
+echo "check points: each at one check, in order, listed with its words in the README and the Windows guide"
