@@ -44,6 +44,17 @@ HANDLE MakeMutex() {
 }
 
 HANDLE mutex = nullptr;
+bool mutex_held = false;
+// The pointer whose byte the run holds: the streams' handles share its
+// open file, so closing this one alone would keep the lock.
+HANDLE locked_pointer = nullptr;
+
+OVERLAPPED LockedPlace() {
+  OVERLAPPED place = {};
+  place.Offset = static_cast<DWORD>(kLockedByteOffset & 0xFFFFFFFF);
+  place.OffsetHigh = static_cast<DWORD>(kLockedByteOffset >> 32);
+  return place;
+}
 
 }  // namespace
 
@@ -53,13 +64,14 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
   // until the slice is over by the clock.
   int64_t until = MonotonicMilliseconds() + milliseconds;
   for (;;) {
-    OVERLAPPED place = {};
-    place.Offset = static_cast<DWORD>(kLockedByteOffset & 0xFFFFFFFF);
-    place.OffsetHigh = static_cast<DWORD>(kLockedByteOffset >> 32);
+    OVERLAPPED place = LockedPlace();
     DWORD flags =
         LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
     *outcome = LockOutcome::kTaken;
-    if (LockFileEx(Win(pointer), flags, 0, 1, 0, &place)) return kNoFailure;
+    if (LockFileEx(Win(pointer), flags, 0, 1, 0, &place)) {
+      locked_pointer = Win(pointer);
+      return kNoFailure;
+    }
     DWORD error = GetLastError();
     *outcome = LockOutcome::kHeldElsewhere;
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
@@ -83,7 +95,22 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   *outcome = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
                  ? LockOutcome::kTaken
                  : LockOutcome::kHeldElsewhere;
+  mutex_held = *outcome == LockOutcome::kTaken;
   return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
+}
+
+void LetGoOfBoardAtOnce() {
+  if (locked_pointer != nullptr) {
+    OVERLAPPED place = LockedPlace();
+    UnlockFileEx(locked_pointer, 0, 1, 0, &place);
+    locked_pointer = nullptr;
+  }
+  // Only the thread that holds a mutex can let go of it: the run's own,
+  // which is the one that waits.
+  if (mutex_held) ReleaseMutex(mutex);
+  mutex_held = false;
+  if (mutex != nullptr) CloseHandle(mutex);
+  mutex = nullptr;
 }
 
 void WarnNoBoardLock() {

@@ -24,6 +24,27 @@ constexpr int kLongestPath = 1024;
 
 HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// The files the run has open, so that a run about to wait for a person can
+// let go of them all; a run never has more than a handful.
+constexpr int kMostOpenFiles = 16;
+HANDLE open_files[kMostOpenFiles] = {};
+
+FileHandle Remember(HANDLE file) {
+  for (HANDLE& slot : open_files) {
+    if (slot == nullptr) {
+      slot = file;
+      break;
+    }
+  }
+  return reinterpret_cast<FileHandle>(file);
+}
+
+void Forget(HANDLE file) {
+  for (HANDLE& slot : open_files) {
+    if (slot == file) slot = nullptr;
+  }
+}
+
 uint16_t CodeForError(DWORD error) {
   if (error >= kFirstCriticalError && error <= kLastCriticalError)
     return static_cast<uint16_t>(kWriteProtected +
@@ -128,7 +149,7 @@ uint16_t Open(const char* name, Access access, bool may_create,
     CloseHandle(file);
     return code;
   }
-  *handle = reinterpret_cast<FileHandle>(file);
+  *handle = Remember(file);
   return kNoFailure;
 }
 
@@ -242,7 +263,15 @@ uint16_t SyncToDisk(FileHandle handle) {
 }
 
 uint16_t ReleaseHandle(FileHandle handle) {
+  Forget(Win(handle));
   return CloseHandle(Win(handle)) ? kNoFailure : LastCode();
+}
+
+void LetGoOfEveryFile() {
+  for (HANDLE& slot : open_files) {
+    if (slot != nullptr) CloseHandle(slot);
+    slot = nullptr;
+  }
 }
 
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
@@ -261,7 +290,7 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   if (!DuplicateHandle(GetCurrentProcess(), Win(file), GetCurrentProcess(),
                        &shared, 0, FALSE, DUPLICATE_SAME_ACCESS))
     return CodeForLastError(false);
-  *copy = reinterpret_cast<FileHandle>(shared);
+  *copy = Remember(shared);
   return kNoFailure;
 }
 

@@ -49,6 +49,11 @@ uint16_t CutAt(FileHandle handle, int64_t length);
 uint16_t SyncToDisk(FileHandle handle);
 // Some file systems report a failed write only when the file is closed.
 uint16_t ReleaseHandle(FileHandle handle);
+// Closes every file the run still has open, passing nothing on: for a run
+// that is done with its files but waits a while longer (for a key), during
+// which another program must be able to open them as it could open a file
+// no one holds. Windows only, where a file open for writing bars others.
+void LetGoOfEveryFile();
 
 // Names the run will open: where one of them must be looked up in another
 // case, the folder is read once for all of them.
