@@ -19,8 +19,9 @@ using streams::CheckIo;
 
 void LockBoard() {
   for (;;) {
-    bool taken = streams::TakeBoardTurn(Files.PointerFile.name,
-                                        streams::kLongestLockWaitMilliseconds);
+    bool taken =
+        streams::TakeBoardTurn(Files.PointerFile.name, Files.DisplayFile.name,
+                               streams::kLongestLockWaitMilliseconds);
     CheckIo(streams::kTakingBoardTurn);
     if (taken) return;
     console::ActOnBreak();

@@ -14,6 +14,10 @@ namespace {
 enum class LockKind : uint8_t { kPointer, kFolder, kNone };
 struct {
   bool begun = false;
+  // Which lock the board's file system keeps is decided by the first look
+  // at the pointer; a pointer another program holds open decides nothing
+  // yet.
+  bool decided = false;
   int64_t deadline = 0;
   LockKind kind = LockKind::kNone;
   FileHandle pointer = kNoHandle;
@@ -25,14 +29,26 @@ struct {
   uint16_t write_code = kNoFailure;
   bool taken = false;
   char name[kLongestStreamName + 1] = {};
+  char display[kLongestStreamName + 1] = {};
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
-uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
+// One that another program holds open without the sharing the run needs
+// (waited for about milliseconds) is *held: the board is not the run's
+// yet, and a pointer opened for reading would stop the run only after the
+// display file was written.
+uint16_t OpenPointer(const char* name, int milliseconds, FileHandle* handle,
+                     bool* shared, bool* held) {
+  *held = HeldOpenElsewhere(name, Access::kInPlace, milliseconds);
+  if (*held) return kNoFailure;
   uint16_t write_code = OpenExisting(name, Access::kInPlace, handle);
   *shared = write_code != kNoFailure;
   if (write_code != kAccessDenied && write_code != kWriteProtected)
     return write_code;
+  // Opened by another program since the look above.
+  *held = write_code == kAccessDenied &&
+          HeldOpenElsewhere(name, Access::kInPlace, 0);
+  if (*held) return kNoFailure;
   uint16_t code = OpenExisting(name, Access::kRead, handle);
   if (code == kNoFailure) lock.write_code = write_code;
   return code;
@@ -54,11 +70,19 @@ uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   return code;
 }
 
-// Decides, without waiting, which lock the board's file system keeps.
-uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
-  std::strncpy(lock.name, pointer_name, kLongestStreamName);
+// Decides which lock the board's file system keeps, and tries it without
+// waiting; only a pointer held open is waited for, about milliseconds.
+uint16_t TryFirst(int milliseconds, LockOutcome* outcome) {
   bool not_kept = false;
-  if (OpenPointer(pointer_name, &lock.pointer, &lock.shared) == kNoFailure) {
+  bool held = false;
+  uint16_t opened =
+      OpenPointer(lock.name, milliseconds, &lock.pointer, &lock.shared, &held);
+  if (held) {
+    *outcome = LockOutcome::kHeldElsewhere;
+    return kNoFailure;
+  }
+  lock.decided = true;
+  if (opened == kNoFailure) {
     lock.kind = LockKind::kPointer;
     uint16_t code = CallLock(0, outcome, &not_kept);
     if (!not_kept) return code;
@@ -70,73 +94,90 @@ uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
   if (!not_kept) return code;
   lock.kind = LockKind::kNone;
   *outcome = LockOutcome::kNoneOffered;
+  WarnNoBoardLock();
   return kNoFailure;
 }
 
 // After the lock is taken: where the name now leads to another file, the
-// lock lets go of the old one and stands on the new one, not yet taken.
+// lock lets go of the old one and stands on the new one, not yet taken; a
+// new one another program holds open is looked at again from the start.
 uint16_t FollowPointerName(bool* moved) {
   *moved = false;
   if (lock.kind != LockKind::kPointer) return kNoFailure;
   FileHandle named = kNoHandle;
   bool shared = false;
-  uint16_t code = OpenPointer(lock.name, &named, &shared);
+  bool held = false;
+  uint16_t code = OpenPointer(lock.name, 0, &named, &shared, &held);
   // A pointer removed meanwhile: the run goes on with the file it holds.
   if (code == kFileNotFound) return kNoFailure;
   if (code != kNoFailure) return code;
   bool same = false;
-  code = IsSameFile(lock.pointer, named, &same);
+  if (!held) code = IsSameFile(lock.pointer, named, &same);
   if (code != kNoFailure || same) {
     ReleaseHandle(named);
     return code;
   }
   LetGoOfPointer();
-  lock.pointer = named;
+  lock.pointer = held ? kNoHandle : named;
   lock.shared = shared;
+  lock.decided = !held;
   *moved = true;
+  return kNoFailure;
+}
+
+// One try at what the turn still waits for, about milliseconds at most:
+// the first look at the pointer, the lock, then the display file, which
+// another program (a BBS showing it to a caller) may hold open.
+uint16_t TryForTurn(int milliseconds, bool* ready) {
+  *ready = false;
+  LockOutcome outcome = LockOutcome::kTaken;
+  uint16_t code = kNoFailure;
+  bool just_taken = true;
+  if (!lock.decided) {
+    code = TryFirst(milliseconds, &outcome);
+  } else if (lock.kind != LockKind::kNone && !lock.taken) {
+    bool not_kept = false;
+    code = CallLock(milliseconds, &outcome, &not_kept);
+  } else {
+    just_taken = false;
+  }
+  if (code != kNoFailure || outcome == LockOutcome::kHeldElsewhere) return code;
+  // The name may have been given to a new file while this run waited: the
+  // turn is the new file's to give.
+  if (just_taken) {
+    bool moved = false;
+    code = FollowPointerName(&moved);
+    if (code != kNoFailure || moved) return code;
+  }
+  // The board is the run's; the display file is waited for under its lock.
+  *ready = !HeldOpenElsewhere(lock.display, Access::kEmpty,
+                              just_taken ? 0 : milliseconds);
   return kNoFailure;
 }
 
 }  // namespace
 
-bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
-  LockOutcome outcome = LockOutcome::kHeldElsewhere;
-  uint16_t code = kNoFailure;
+bool TakeBoardTurn(const char* pointer_name, const char* display_name,
+                   int longest_wait) {
+  int slice = 0;
   if (!lock.begun) {
     lock.begun = true;
     lock.deadline = MonotonicMilliseconds() + longest_wait;
-    code = TryFirst(pointer_name, &outcome);
-  } else if (lock.kind == LockKind::kNone) {
-    outcome = LockOutcome::kNoneOffered;
+    std::strncpy(lock.name, pointer_name, kLongestStreamName);
+    std::strncpy(lock.display, display_name, kLongestStreamName);
   } else {
     int64_t left = lock.deadline - MonotonicMilliseconds();
     if (left <= 0) {
       RecordFailure(kAccessDenied);
       return false;
     }
-    bool not_kept = false;
-    code = CallLock(left < kLockSliceMilliseconds ? static_cast<int>(left)
-                                                  : kLockSliceMilliseconds,
-                    &outcome, &not_kept);
+    slice = left < kLockSliceMilliseconds ? static_cast<int>(left)
+                                          : kLockSliceMilliseconds;
   }
-  if (code != kNoFailure) {
-    RecordFailure(code);
-    return false;
-  }
-  if (outcome == LockOutcome::kNoneOffered) {
-    WarnNoBoardLock();
-    return true;
-  }
-  if (outcome == LockOutcome::kHeldElsewhere) return false;
-  // The name may have been given to a new file while this run waited: the
-  // turn is the new file's to give.
-  bool moved = false;
-  code = FollowPointerName(&moved);
-  if (code != kNoFailure) {
-    RecordFailure(code);
-    return false;
-  }
-  return !moved;
+  bool ready = false;
+  uint16_t code = TryForTurn(slice, &ready);
+  if (code != kNoFailure) RecordFailure(code);
+  return code == kNoFailure && ready;
 }
 
 void ResetBoardLock() { lock = decltype(lock){}; }

@@ -28,11 +28,14 @@ constexpr int kLockSliceMilliseconds = 10;
 constexpr int64_t kLockedByteOffset = int64_t{1} << 30;
 
 // One step of the wait for the board: true once the run has its turn, or
-// where no lock can be had at all (then said on standard error). The wait
-// began at the first call and is measured by the clock; past longest_wait
-// milliseconds, a board still held is recorded as refused access (5), as is
-// any failure of the lock itself with its own code.
-bool TakeBoardTurn(const char* pointer_name, int longest_wait);
+// where no lock can be had at all (then said on standard error). A pointer
+// or display file that another program holds open without the sharing the
+// run needs holds the board up as another run does. The wait began at the
+// first call and is measured by the clock, one bound for all of it; past
+// longest_wait milliseconds, a board still held is recorded as refused
+// access (5), as is any failure of the lock itself with its own code.
+bool TakeBoardTurn(const char* pointer_name, const char* display_name,
+                   int longest_wait);
 
 // Once the run has its turn, its streams read and write the pointer through
 // the very file it holds locked, whatever the name now leads to: true when

@@ -108,6 +108,9 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
 }
 
 // Memory keeps no error of its own.
+// Files in memory have no sharing modes.
+bool HeldOpenElsewhere(const char*, Access, int) { return false; }
+
 uint16_t CodeForLastError(bool) { return kGeneralFailure; }
 
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {

@@ -71,6 +71,9 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return kNoFailure;
 }
 
+// A file here bars no other opener.
+bool HeldOpenElsewhere(const char*, Access, int) { return false; }
+
 uint16_t CodeForLastError(bool writing) {
   return CodeForErrno(errno,
                       writing ? Direction::kWriting : Direction::kReading);

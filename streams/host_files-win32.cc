@@ -21,6 +21,8 @@ constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int kLongestPath = 1024;
+// How often a file another program holds open is tried again.
+constexpr DWORD kHoldStepMilliseconds = 1;
 
 HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -117,21 +119,20 @@ bool IsOthersReparsePoint(const char* name) {
 
 namespace {
 
+DWORD Wanted(Access access) {
+  if (access == Access::kEmpty) return GENERIC_WRITE;
+  // The old bytes are read back if a commit falls short.
+  if (access == Access::kInPlace) return GENERIC_READ | GENERIC_WRITE;
+  return GENERIC_READ;
+}
+
 uint16_t Open(const char* name, Access access, bool may_create,
               FileHandle* handle, bool* is_device) {
   if (IsOthersReparsePoint(name)) return kAccessDenied;
-  DWORD wanted = GENERIC_READ;
-  DWORD disposition = OPEN_EXISTING;
-  if (access == Access::kEmpty) {
-    wanted = GENERIC_WRITE;
-    disposition = may_create ? OPEN_ALWAYS : OPEN_EXISTING;
-  } else if (access == Access::kInPlace) {
-    // The old bytes are read back if a commit falls short.
-    wanted = GENERIC_READ | GENERIC_WRITE;
-    disposition = may_create ? OPEN_ALWAYS : OPEN_EXISTING;
-  }
-  HANDLE file = CreateFileA(name, wanted, kShareAll, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD disposition =
+      access != Access::kRead && may_create ? OPEN_ALWAYS : OPEN_EXISTING;
+  HANDLE file = CreateFileA(name, Wanted(access), kShareAll, nullptr,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastCode();
   // A stream reads nothing but a file on a disk: CON, a pipe or a serial
   // port could hold the run for ever or feed it without end. A character
@@ -163,6 +164,23 @@ uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   bool is_device = false;
   return Open(name, access, false, handle, &is_device);
+}
+
+bool HeldOpenElsewhere(const char* name, Access access, int milliseconds) {
+  // Another user's link is refused when the run opens it, not opened here.
+  if (IsOthersReparsePoint(name)) return false;
+  ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (;;) {
+    HANDLE file = CreateFileA(name, Wanted(access), kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return false;
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
+    if (GetTickCount64() >= until) return true;
+    Sleep(kHoldStepMilliseconds);
+  }
 }
 
 uint16_t CodeForLastError(bool) { return LastCode(); }

@@ -63,6 +63,14 @@ void ExpectName(const char* name);
 // never a device: the board's lock opens the pointer with it, and a run
 // that finds none makes none.
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
+// True while another program has the file open without the sharing the
+// run asks for, tried again for about milliseconds at most (none at 0):
+// Windows' sharing modes, as a BBS showing auto.asc to a caller through a
+// handle that shares reading only. The run waits for such a file as for a
+// held board. Never true where files have no sharing modes (POSIX), and
+// false for a missing file or any other failure, which the run's own open
+// reports.
+bool HeldOpenElsewhere(const char* name, Access access, int milliseconds);
 // The stream failure code for the host's last error.
 uint16_t CodeForLastError(bool writing);
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
