@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the static Windows program with mingw-w64, runs its tests
-# under wine, shows its console in a pseudo-terminal as wine draws it, and
-# packs the zip.
+# under wine on a virtual display of their own, shows its console in a
+# pseudo-terminal as wine draws it, and packs the zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" build windows
@@ -10,6 +10,23 @@ export WINEDEBUG=-all
 # wine makes its prefix on first use; a server kept running for the tests
 # spares every test its start.
 export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
+# A double-clicked run waits for a key only in a console window the SysOp
+# can see, which wine draws only on a display: the tests get a virtual one
+# of their own. Wine's desktop keeps the display its server began with, so
+# a server this prefix kept from before is ended first.
+display=$(mktemp)
+Xvfb -displayfd 3 -nolisten tcp 3>"$display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -f "$display"' EXIT
+for _ in $(seq 100); do
+  [ -s "$display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "windows: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$display" ] || { echo "windows: Xvfb gave no display" >&2; exit 1; }
+DISPLAY=":$(cat "$display")"
+export DISPLAY
+wineserver -k 2>/dev/null || true
 wineboot --init >/dev/null 2>&1 || true
 wineserver -p 60 || true
 bash scripts/build.sh windows

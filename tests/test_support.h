@@ -97,6 +97,11 @@ StartedRun StartDictumbox(const std::string& dir,
                           const ChildLimits& limits = {});
 RunResult FinishDictumbox(const StartedRun& run);
 
+// A path of the build as Windows names it, for a test that starts a
+// program by itself: under wine the build machine's root is drive Z:.
+// Windows only.
+std::string WindowsPath(std::string path);
+
 // The four files of a board, written as given.
 struct Board {
   std::string config = "Header\r\n3\r\n";
