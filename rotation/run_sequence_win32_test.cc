@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -87,6 +88,11 @@ constexpr char kOldDisplay[] = "old";
 void WriteBoardAndOldDisplay(const ScopedTempDir& dir) {
   WriteBoard(dir, Board{});
   WriteFile(dir.File("auto.asc"), kOldDisplay);
+}
+
+bool DisplayWritten(const ScopedTempDir& dir) {
+  return testing_support::FileSize(dir.File("auto.asc")) !=
+         sizeof kOldDisplay - 1;
 }
 
 // A file opened as a BBS shows it to a caller (.NET's File.OpenRead): for
@@ -240,27 +246,29 @@ class ConsoleRun {
     return shown;
   }
 
-  // Waits until the window shows the text; false if the run ended first.
-  bool Shows(const char* text) const {
+  // Waits until what the test looks for holds while the run goes on;
+  // fails, with the run's status, where it ended first.
+  testing::AssertionResult GoesOnUntil(const std::function<bool()>& done,
+                                       const char* what) const {
     while (Status(0) < 0) {
-      if (Act({"screen"}).find(text) != std::string::npos) return true;
-      Sleep(kPollMilliseconds);
-    }
-    return false;
-  }
-
-  // Waits until the run has done its work (auto.asc no longer holds the
-  // old display) and let go of the board while it goes on: it waits for a
-  // key. Fails if it ended first.
-  testing::AssertionResult WaitsForAKey(const ScopedTempDir& dir) const {
-    while (Status(0) < 0) {
-      if (ReadFile(dir.File("auto.asc")) != kOldDisplay && BoardIsFree(dir) &&
-          Status(0) < 0)
-        return testing::AssertionSuccess();
+      if (done() && Status(0) < 0) return testing::AssertionSuccess();
       Sleep(kPollMilliseconds);
     }
     return testing::AssertionFailure()
-           << "the run ended with " << Status(0) << " without a key wait";
+           << "the run ended with " << Status(0) << " before " << what;
+  }
+
+  testing::AssertionResult Shows(const std::string& text) const {
+    return GoesOnUntil(
+        [&] { return Act({"screen"}).find(text) != std::string::npos; },
+        text.c_str());
+  }
+
+  // The run has done its work and let go of the board while it goes on:
+  // it waits for a key.
+  testing::AssertionResult WaitsForAKey(const ScopedTempDir& dir) const {
+    return GoesOnUntil([&] { return DisplayWritten(dir) && BoardIsFree(dir); },
+                       "a key wait");
   }
 
   int StatusAfterAKey() const {
@@ -340,6 +348,27 @@ TEST(RunSequenceWin32Test, AKeyWaitEndsWithTheRunsStatusItsFilesLetGo) {
   }
 }
 
+// With no pointer to lock, the board is held by a mutex named after its
+// folder: the waiting run lets go of that too, so that the next run, which
+// began to wait for it while the first was still copying its long header,
+// goes on to its own stop (no pointer, 002) rather than wait out the bound.
+TEST(RunSequenceWin32Test, TheFoldersLockIsLetGoBeforeTheKeyWaitToo) {
+  if (NoWindowCanBeShown()) GTEST_SKIP() << kNoDisplay;
+  constexpr size_t kLongHeader = 16 << 20;
+  ScopedTempDir dir;
+  WriteBoardAndOldDisplay(dir);
+  WriteFile(dir.File("dix.cfg"), std::string(kLongHeader, 'H') + "\r\n3\r\n");
+  DeleteFileA(dir.File("pointer.ndx").c_str());
+  ConsoleRun waiting(dir, Start::kOwnWindow, false);
+  ASSERT_TRUE(waiting.GoesOnUntil([&] { return DisplayWritten(dir); },
+                                  "auto.asc is written"));
+  RunResult other = RunDictumbox(dir.path());
+  EXPECT_EQ(other.status, 2);
+  EXPECT_EQ(FatalLocation(other), LocationOf(streams::kOpeningPointer));
+  EXPECT_EQ(waiting.Status(0), -1);
+  EXPECT_EQ(waiting.StatusAfterAKey(), 2);
+}
+
 // Keys typed while the run shows its quote (here while it waits for the
 // board) are not the answer to a question it has not asked yet.
 TEST(RunSequenceWin32Test, KeysTypedBeforeTheKeyWaitDoNotEndIt) {
@@ -349,7 +378,7 @@ TEST(RunSequenceWin32Test, KeysTypedBeforeTheKeyWaitDoNotEndIt) {
   HANDLE lock = HoldBoard(dir);
   ASSERT_NE(lock, nullptr);
   ConsoleRun waiting(dir, Start::kOwnWindow, false);
-  bool banner = waiting.Shows("Dictumbox version");
+  testing::AssertionResult banner = waiting.Shows("Dictumbox version");
   waiting.Act({"down", "up"});
   CloseHandle(lock);
   ASSERT_TRUE(banner);
@@ -392,7 +421,7 @@ TEST(RunSequenceWin32Test, TheLockAndAHeldFileShareOneBound) {
   HANDLE display = OpenAsABbsDoes(dir.File("auto.asc"));
   ASSERT_NE(display, nullptr);
   ConsoleRun run(dir, Start::kOwnWindow, true);
-  bool banner = run.Shows("Dictumbox version");
+  testing::AssertionResult banner = run.Shows("Dictumbox version");
   constexpr DWORD kBound = testing_support::kShortLockWaitMilliseconds;
   Sleep(kBound / 2);
   CloseHandle(lock);
