@@ -30,8 +30,6 @@ constexpr char kPlainLineFeed[] = "\n";
 // a reversed screen (off) and a hidden cursor (shown, as the PC's is).
 constexpr char kKnownState[] =
     "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?5l\x1b[?25h";
-// The longest pen: "ESC[0;" two digits ";" two digits "m".
-constexpr int kLongestPen = 12;
 
 uint8_t* Put(uint8_t* out, const char* text) {
   size_t length = std::strlen(text);
@@ -45,12 +43,7 @@ uint8_t* PutTwoDigits(uint8_t* out, int value) {
   return out;
 }
 
-// Drawing fills with the pen's colours, so the pen follows the attribute
-// before anything is drawn.
-uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
-  attribute = ShownColours(attribute);
-  if (screen.plain || screen.pen == attribute) return out;
-  screen.pen = attribute;
+uint8_t* PutPen(uint8_t attribute, uint8_t* out) {
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x07;
   int foreground_code =
@@ -62,6 +55,15 @@ uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
   out = PutTwoDigits(out, kBackgroundBase + kTerminalColour[background]);
   *out++ = 'm';
   return out;
+}
+
+// Drawing fills with the pen's colours, so the pen follows the attribute
+// before anything is drawn.
+uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
+  attribute = ShownColours(attribute);
+  if (screen.plain || screen.pen == attribute) return out;
+  screen.pen = attribute;
+  return PutPen(attribute, out);
 }
 
 // Clearing and scrolling fill with the pen's background: the terminal's own
@@ -144,6 +146,30 @@ int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
 static_assert(sizeof kKnownState - 1 + kLongestPen + sizeof kClearAndHome - 1 <=
                   kRenderedClearCapacity,
               "a clear fits the capacity screen.h promises");
+
+int RenderPen(int pen, uint8_t* out) {
+  if (pen == kTerminalsOwnPen)
+    return static_cast<int>(Put(out, kTerminalsOwnColours) - out);
+  if (pen < 0) return 0;
+  return static_cast<int>(PutPen(static_cast<uint8_t>(pen), out) - out);
+}
+
+int PenAfter(const uint8_t* rendered, int count, int pen_before, uint8_t* out) {
+  // Every pen, the terminal's own colours included, and no other sequence
+  // the renderer makes, begins with "ESC[0".
+  for (int at = count - 3; at >= 0; --at) {
+    if (rendered[at] != 0x1b || rendered[at + 1] != '[' ||
+        rendered[at + 2] != '0')
+      continue;
+    int end = at + 3;
+    while (end < count && rendered[end] != 'm') ++end;
+    if (end == count) continue;
+    int length = end - at + 1;
+    std::memcpy(out, rendered + at, static_cast<size_t>(length));
+    return length;
+  }
+  return RenderPen(pen_before, out);
+}
 
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   uint8_t* start = out;

@@ -45,6 +45,15 @@ constexpr int kRenderedClearCapacity = 48;
 int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
                 int count, uint8_t* out);
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out);
+// The pen's own sequence (none for kNoPen), without changing the screen:
+// what sets a terminal's colours back to a pen it held before. The longest
+// is "ESC[0;" two digits ";" two digits "m".
+constexpr int kLongestPen = 12;
+int RenderPen(int pen, uint8_t* out);
+// The pen in force after rendered bytes: the last one they set (its
+// sequence copied into out), else pen_before. Returns the sequence's
+// length; safe in a signal handler.
+int PenAfter(const uint8_t* rendered, int count, int pen_before, uint8_t* out);
 
 }  // namespace console
 
