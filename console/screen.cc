@@ -21,9 +21,11 @@ constexpr int kBackgroundBase = 40;
 // bottom, unlike LF, which the tty may turn into CR LF.
 constexpr char kIndex[] = "\033D";
 constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
-// A dumb terminal has no index: a plain LF, which keeps the column as on
-// the PC once the terminal's LF-to-CR-LF setting is off for the run.
-constexpr char kPlainLineFeed[] = "\n";
+// A dumb terminal has no index and no way to move right but to draw: a
+// new row starts at its first column, CR LF whatever the terminal's own
+// LF setting, and the console catches up with the PC's column with blanks
+// (a mode that kept the column would outlive a run that is killed).
+constexpr char kPlainNewRow[] = "\r\n";
 // What an earlier program may have left that changes where or how text
 // lands or shows: a scroll region (the whole screen again), origin mode and
 // insert mode (off), another character set in G0 or shifted in (ASCII, SI),
@@ -80,7 +82,7 @@ uint8_t* SetFillPen(Screen& screen, uint8_t attribute, uint8_t* out) {
 
 uint8_t* LineFeed(Screen& screen, uint8_t attribute, bool scrolls,
                   uint8_t* out) {
-  if (screen.plain) return Put(out, kPlainLineFeed);
+  if (screen.plain) return Put(out, kPlainNewRow);
   if (scrolls) out = SetFillPen(screen, attribute, out);
   return Put(out, kIndex);
 }
@@ -96,7 +98,7 @@ uint8_t* Draw(Screen& screen, uint8_t attribute, const ScreenStep& step,
   if (!step.wraps) return out;
   // A terminal holds a wrap pending after the last column; the PC moves on
   // at once, so the console moves the cursor itself.
-  *out++ = kCarriageReturn;
+  if (!screen.plain) *out++ = kCarriageReturn;
   return LineFeed(screen, attribute, step.scrolls, out);
 }
 

@@ -26,8 +26,8 @@ struct Screen : PcScreen {
   // colours, which are what stands under its cursor at start-up.
   uint8_t start_up_attribute = kStartUpFallback;
   // A terminal that takes no sequence at all (TERM=dumb): the glyphs and
-  // line ends alone, a line feed a plain LF that the terminal must not turn
-  // into CR LF.
+  // line ends alone, a line feed a new row (CR LF) after which the console
+  // catches up with the column itself.
   bool plain = false;
   // How each byte is drawn in the terminal's character set.
   const Glyph* glyphs = kUtf8Glyphs.data();
