@@ -156,6 +156,14 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
   const char* const kNohup = "echo $$; exec nohup \"$@\"";
   // A shell with no job control starts "&" with SIGINT and SIGQUIT ignored.
   const char* const kBackground = "\"$@\" & echo $!; wait $!";
+  // A job of its own under a shell with job control, so that a stop would
+  // really stop it (a session's first process has no shell to take one).
+  const char* const kJobIgnoringStops =
+      "exec bash -c 'set -m; (trap \"\" TSTP; exec \"$@\") & echo $!; "
+      "wait $!' bash \"$@\"";
+  // The wait's own timer rings with the first real-time signal.
+  const std::string ignoring_real_time =
+      "trap '' " + std::to_string(SIGRTMIN) + "; echo $$; exec \"$@\"";
   const struct {
     const char* name;
     const char* script;
@@ -169,6 +177,8 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
       {"direct, SIGHUP", kDirect, SIGHUP, 255},
       {"direct, SIGINT", kDirect, SIGINT, 255},
       {"direct, SIGQUIT", kDirect, SIGQUIT, 255},
+      {"a job of its own, SIGTSTP", kJobIgnoringStops, SIGTSTP, 0},
+      {"the first real-time signal", ignoring_real_time.c_str(), SIGRTMIN, 0},
   };
 #ifdef DICTUMBOX_EMULATOR
   // The emulator catches every signal itself from its start, so the moment
@@ -185,6 +195,8 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
     ChildLimits limits;
     limits.launch_script = c.script;
     limits.standard_error_file = "/dev/null";
+    // A run that stops holding the board fails in seconds, not minutes.
+    limits.seconds_allowed = 10;
     StartedRun started = StartDictumbox(dir.path(), {}, limits);
     ASSERT_GT(started.program, 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
