@@ -138,6 +138,22 @@ TEST(RunSequenceTest, AnswerIntoAFullDeviceEndsWith101AndSaysSo) {
   }
 }
 
+// An answer into a pipe whose reader has gone ("dictumbox --help | true")
+// ends by SIGPIPE, as a filter's does, which is what the pipe's reader
+// and the shell expect; nothing is said on standard error.
+TEST(RunSequenceTest, AnswerIntoAPipeWithNoReaderEndsBySigpipe) {
+  for (const char* argument : {"--version", "--help"}) {
+    SCOPED_TRACE(argument);
+    ScopedTempDir dir;
+    ChildLimits limits;
+    limits.output_reader_gone = true;
+    limits.standard_error_file = dir.File("errors");
+    EXPECT_EQ(RunDictumbox(dir.path(), {argument}, limits).status,
+              1000 + SIGPIPE);
+    EXPECT_EQ(ReadFile(dir.File("errors")), "");
+  }
+}
+
 // True once the process catches SIGTERM: the run has set up its signals.
 bool CatchesTermination(int process) {
   std::string status = ReadFile("/proc/" + std::to_string(process) + "/status");
