@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "tests/own_sequences.h"
 
 namespace console {
 namespace {
@@ -148,15 +149,14 @@ TEST_F(ScreenTest, NoByteReachesTheTerminalAsAControl) {
       every += static_cast<char>(byte);
   }
   Feed(every);
-  // Only the pen, the index and the wrap's CR are the renderer's own.
-  for (size_t i = 0; i < last_.size(); ++i) {
-    uint8_t byte = static_cast<uint8_t>(last_[i]);
-    if (byte == 0x1b) {
-      ASSERT_TRUE(last_[i + 1] == 'D' || last_[i + 1] == '[') << i;
-    } else {
-      ASSERT_TRUE(byte >= 0x20 || byte == '\r') << "control " << int(byte);
-    }
-  }
+  // Only the pen, the index and the wrap's CR are the renderer's own: no
+  // bell rings, and no backspace or stray CR moves the cursor off the
+  // model's.
+  size_t strange = testing_support::FirstStrangeByte(last_, {});
+  EXPECT_EQ(strange, std::string::npos)
+      << "control " << int(static_cast<uint8_t>(last_[strange]));
+  EXPECT_EQ(bells_, 0);
+  ExpectCursorAgrees();
 }
 
 TEST_F(ScreenTest, ColoursFollowThePcPalette) {
