@@ -21,14 +21,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "console/sequences.h"
 #include "streams/retrying-posix.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
 namespace {
-
-// Terminal colour index back to PC palette number.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void AppendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
@@ -43,6 +41,8 @@ void AppendUtf8(std::string& out, uint32_t code) {
   }
 }
 
+// The PC's number of the colour a cell shows; -1 for the terminal's own
+// default, -2 for a colour the PC has not.
 int PcColour(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour)
                  : VTERM_COLOR_IS_DEFAULT_BG(&colour))
@@ -50,7 +50,7 @@ int PcColour(const VTermColor& colour, bool foreground) {
   if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
   int index = colour.indexed.idx;
   if (index >= 16) return -2;
-  return (index & 8) + kPcColour[index & 7];
+  return console::TerminalColour(index);
 }
 
 // A filter that hands each of the numbered calls to a listener and lets
