@@ -29,7 +29,8 @@ inline bool IsTwoDigits(std::string_view text) {
          text[1] >= '0' && text[1] <= '9';
 }
 
-// Whether code is a pen's code of one of the count PC colours.
+// Whether the two digits are the pen's code of one of the first count PC
+// colours.
 inline bool IsColourCode(std::string_view digits, int (*code_of)(int),
                          int count) {
   if (!IsTwoDigits(digits)) return false;
