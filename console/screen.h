@@ -7,13 +7,10 @@
 
 #include "console/cp437.h"
 #include "console/pc_screen.h"
+#include "console/sequences.h"
 
 namespace console {
 
-// The terminal's own default colours (SGR 39 and 49, and no other
-// rendition): what a clear or a scroll in the start-up attribute fills
-// with, and what the shell prompt gets back at the end.
-constexpr char kTerminalsOwnColours[] = "\x1b[0m";
 constexpr int kNoPen = -1;
 constexpr int kTerminalsOwnPen = -2;
 
@@ -45,10 +42,9 @@ constexpr int kRenderedClearCapacity = 48;
 int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
                 int count, uint8_t* out);
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out);
-// The pen's own sequence (none for kNoPen), without changing the screen:
-// what sets a terminal's colours back to a pen it held before. The longest
-// is "ESC[0;" two digits ";" two digits "m".
-constexpr int kLongestPen = 12;
+// The pen's own sequence (none for kNoPen, at most kPenLength bytes),
+// without changing the screen: what sets a terminal's colours back to a
+// pen it held before.
 int RenderPen(int pen, uint8_t* out);
 // The pen in force after rendered bytes: the last one they set (its
 // sequence copied into out), else pen_before. Returns the sequence's

@@ -231,7 +231,7 @@ void TakeBackTheStop(int64_t deadline, bool pen_reset) {
   tcsetattr(terminal.handle, TCSANOW, &terminal.run_modes);
   terminal.modes_set = 1;
   if (!pen_reset) return;
-  uint8_t pen[kLongestPen];
+  uint8_t pen[kPenLength];
   SendBefore(deadline, pen,
              PenAfter(terminal.gathered, terminal.gathered_count,
                       terminal.pen_before_gathered, pen));
