@@ -206,9 +206,7 @@ TEST(TerminalStopsTest, EndingSignalOnATerminalThatTakesNoOutput) {
     EXPECT_TRUE(let_go) << "the board was held while the terminal waited";
     EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
     const std::string& received = screen.received();
-    EXPECT_EQ(received.find("^C"), std::string::npos)
-        << testing::PrintToString(received.substr(
-               received.find("^C") > 300 ? received.find("^C") - 300 : 0, 600));
+    EXPECT_EQ(received.find("^C"), std::string::npos);
     if (c.reader_back) {
       size_t reset = received.rfind(kTerminalsOwnPen);
       ASSERT_NE(reset, std::string::npos) << "no pen reset";
@@ -365,94 +363,101 @@ bool HasThePointerOpen(int process, const std::string& dir) {
   return false;
 }
 
+// A job at bash's prompt, taken from its start to the foreground while it
+// waits for the board, then let have its turn: each step waits for what
+// the shell shows before it types the next keys.
+struct ForegroundJob {
+  enum Step { kPrompt, kStarted, kStopped, kInBackground, kForeground, kDone };
+
+  // Ctrl-Z, then bg, once the banner is out; else the job is started with
+  // "&" and its number shown.
+  bool stopped_first;
+  TerminalSession& screen;
+  const std::string& dir;
+  int holder;
+  Step step = kPrompt;
+  size_t waiting_from = 0;
+  size_t fg_at = std::string::npos;
+
+  bool Shown(const std::string& received, const char* text) const {
+    return received.find(text, waiting_from) != std::string::npos;
+  }
+  void Type(const std::string& received, const std::string& keys, Step next) {
+    waiting_from = received.size();
+    screen.SendKeys(keys);
+    step = next;
+  }
+  // Started with "&": fg once the run has begun its wait.
+  bool WaitingInTheBackground(const std::string& received) const {
+    size_t at = received.find("\nrun=");
+    if (at == std::string::npos) return false;
+    int run = std::atoi(received.c_str() + at + 5);
+    return run > 0 && WaitFor([&] { return HasThePointerOpen(run, dir); });
+  }
+  void ToTheForeground(const std::string& received) {
+    if (step == kPrompt && Shown(received, "$ ")) {
+      Type(received,
+           std::string(DICTUMBOX_BINARY) +
+               (stopped_first ? "\n" : " & echo \"run=$!\"\n"),
+           kStarted);
+    } else if (step == kStarted && stopped_first &&
+               Shown(received, "Tallowcap")) {
+      Type(received, "\x1a", kStopped);
+    } else if (step == kStopped && Shown(received, "Stopped")) {
+      Type(received, "bg\n", kInBackground);
+    } else if ((step == kStarted && !stopped_first &&
+                WaitingInTheBackground(received)) ||
+               (step == kInBackground && Shown(received, " &"))) {
+      Type(received, "fg\n", kForeground);
+      fg_at = waiting_from;
+    }
+  }
+  void Advance(const std::string& received) {
+    if (step < kForeground) {
+      ToTheForeground(received);
+    } else if (step == kForeground && WaitFor([&] {
+                 return screen.ForegroundGroup() != screen.pid();
+               })) {
+      // The run has the terminal's foreground: its turn may come.
+      close(holder);
+      holder = -1;
+      step = kDone;
+    } else if (step == kDone && received.rfind("$ ") > fg_at &&
+               received.find("status=") == std::string::npos) {
+      screen.SendKeys("echo status=$?; exit\n");
+    }
+  }
+};
+
 // A run brought to the foreground with "fg" while it waits for the board
-// draws from then on what it has still to draw, in its own modes and
-// colours, and ends with the terminal's own pen: started with "&", or
-// stopped with Ctrl-Z and continued with "bg" first.
+// draws from then on what it has still to draw, in its own colours, and
+// ends with the terminal's own pen: started with "&", or stopped with
+// Ctrl-Z and continued with "bg" first.
 TEST(TerminalStopsTest, RunBroughtToTheForegroundDrawsWhatIsLeft) {
-  const struct {
-    const char* name;
-    const char* start;
-    bool banner_first;  // drawn in the foreground before the wait
-  } kCases[] = {
-      {"started with &", " & echo \"run=$!\"\n", false},
-      {"Ctrl-Z, bg, then fg", "\n", true},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
+  for (bool stopped_first : {false, true}) {
+    SCOPED_TRACE(stopped_first ? "Ctrl-Z, bg, then fg" : "started with &");
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
-    int holder = HoldBoard(dir.path());
     TerminalSession screen(80, 60);
     screen.SetCommand({"bash", "--norc", "--noprofile", "--noediting", "-i"});
     screen.SetEnvironment("PS1", "$ ");
-    enum { kPrompt, kStarted, kStopped, kInBackground, kForeground, kDone };
-    int step = kPrompt;
-    size_t fg_at = std::string::npos;
-    size_t waiting_from = 0;
-    try {
-      screen.Run(dir.path(), "", [&](const std::string& received) {
-        if (step == kPrompt && received.find("$ ") != std::string::npos) {
-          screen.SendKeys(std::string(DICTUMBOX_BINARY) + c.start);
-          step = kStarted;
-        } else if (step == kStarted && c.banner_first &&
-                   received.find("Tallowcap") != std::string::npos) {
-          waiting_from = received.size();
-          screen.SendKeys("\x1a");
-          step = kStopped;
-        } else if (step == kStopped && received.find("Stopped", waiting_from) !=
-                                           std::string::npos) {
-          waiting_from = received.size();
-          screen.SendKeys("bg\n");
-          step = kInBackground;
-        } else if (step == kStarted && !c.banner_first) {
-          size_t at = received.find("\nrun=");
-          if (at == std::string::npos) return;
-          int run = std::atoi(received.c_str() + at + 5);
-          if (run <= 0 ||
-              !WaitFor([&] { return HasThePointerOpen(run, dir.path()); }))
-            return;
-          fg_at = received.size();
-          screen.SendKeys("fg\n");
-          step = kForeground;
-        } else if (step == kInBackground &&
-                   received.find(" &", waiting_from) != std::string::npos) {
-          fg_at = received.size();
-          screen.SendKeys("fg\n");
-          step = kForeground;
-        } else if (step == kForeground) {
-          // The run has the terminal's foreground: its turn may come.
-          if (!WaitFor(
-                  [&] { return screen.ForegroundGroup() != screen.pid(); }))
-            return;
-          close(holder);
-          holder = -1;
-          step = kDone;
-        } else if (step == kDone && received.rfind("$ ") > fg_at &&
-                   received.find("status=") == std::string::npos) {
-          screen.SendKeys("echo status=$?; exit\n");
-        }
-      });
-    } catch (...) {
-      ADD_FAILURE() << "step " << step
-                    << testing::PrintToString(screen.received());
-    }
-    if (holder >= 0) close(holder);
+    ForegroundJob job{stopped_first, screen, dir.path(), HoldBoard(dir.path())};
+    screen.Run(dir.path(), "",
+               [&](const std::string& received) { job.Advance(received); });
+    if (job.holder >= 0) close(job.holder);
+    ASSERT_EQ(job.step, ForegroundJob::kDone);
     const std::string& received = screen.received();
-    ASSERT_EQ(step, kDone) << testing::PrintToString(received);
     EXPECT_NE(received.find("status=0"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
-    std::string after_fg = received.substr(fg_at);
+    std::string after_fg = received.substr(job.fg_at);
     EXPECT_NE(after_fg.find("Quote starts at line #"), std::string::npos);
     EXPECT_NE(after_fg.find("Thanks for using"), std::string::npos);
     EXPECT_GT(after_fg.rfind(kTerminalsOwnPen), after_fg.rfind("Thanks"));
-    bool quote_shown = false;
-    for (int row = 1; row <= screen.rows(); ++row) {
-      if (screen.RowText(row) != "A1") continue;
-      quote_shown = true;
-      EXPECT_EQ(screen.CellAt(row, 1).foreground, 13);
-    }
-    EXPECT_TRUE(quote_shown);
+    int quote_row = 0;
+    for (int row = 1; row <= screen.rows(); ++row)
+      if (screen.RowText(row) == "A1") quote_row = row;
+    ASSERT_GT(quote_row, 0) << "the quote never showed";
+    EXPECT_EQ(screen.CellAt(quote_row, 1).foreground, 13);
   }
 }
 
