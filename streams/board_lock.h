@@ -63,8 +63,9 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept);
 void WarnNoBoardLock();
 // Lets go of whatever lock the run holds, at once and by the lock itself
 // (the run's other handles of the pointer would keep it), for a run that
-// is done with the board but waits a while longer (for a key, for its
-// terminal): the board's next run need not wait on it.
+// is done with the board but goes on a moment longer: a signal's end while
+// the terminal takes its last bytes (async-signal-safe there), a wait for
+// a key on Windows. The board's next run need not wait on it.
 void LetGoOfBoardAtOnce();
 int64_t MonotonicMilliseconds();
 
