@@ -48,14 +48,29 @@ TEST(RunSequenceWin32Test, MissingFilesStopWith002AtTheirChecks) {
   }
 }
 
+// A folder under a board file's name is refused where the file is opened,
+// at once: it is no file another program holds open, to be waited for.
+// The pointer, where it is no folder, stays as it was.
 TEST(RunSequenceWin32Test, FolderAsAFileIsRefusedWith005) {
-  ScopedTempDir dir;
-  WriteBoard(dir, Board{});
-  CreateDirectoryA(dir.File("auto.asc").c_str(), nullptr);
-  RunResult run = RunDictumbox(dir.path());
-  EXPECT_EQ(run.status, 5);
-  ExpectFatalMessage(run, "005", kDisplayFileFile);
-  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+  const struct {
+    const char* name;
+    streams::CheckPoint refused_at;
+  } kCases[] = {{"auto.asc", streams::kCreatingDisplay},
+                {"pointer.ndx", streams::kOpeningPointer}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    DeleteFileA(dir.File(c.name).c_str());
+    CreateDirectoryA(dir.File(c.name).c_str(), nullptr);
+    ChildLimits limits;
+    limits.short_lock_wait = true;
+    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(FatalLocation(run), LocationOf(c.refused_at));
+    if (std::string(c.name) != "pointer.ndx")
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+  }
 }
 
 // The board's lock as a run takes it, taken by this process; the handle
