@@ -47,6 +47,8 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
 
 void WarnNoBoardLock() {}
 
+void LetGoOfBoardAtOnce() {}
+
 // The tests' own time: it passes only while a run waits.
 int64_t MonotonicMilliseconds() { return memory::milliseconds_paused; }
 

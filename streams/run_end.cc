@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "streams/board_lock.h"
 #include "streams/host_process.h"
 #include "streams/text_stream.h"
 
 namespace streams {
 
 void EndNormally() {
+  // The files are all closed: the board's next run need not wait while
+  // this one's terminal takes its last bytes.
+  LetGoOfBoardAtOnce();
   CloseDeviceStreams();
   HoldOwnWindowOpen(0);
   EndProcess(0);
