@@ -16,7 +16,7 @@
 
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "streams/host_files.h"
+#include "host/files.h"
 #include "streams/run_end.h"
 
 namespace console {
@@ -371,9 +371,9 @@ void RestoreTerminal() {
   sigprocmask(SIG_BLOCK, &quiet, &before);
   if (in_use && !screen.plain) {
     int taken = 0;
-    streams::WriteAll(terminal,
-                      reinterpret_cast<const uint8_t*>(kTerminalsOwnColours),
-                      sizeof kTerminalsOwnColours - 1, &taken);
+    host::WriteAll(terminal,
+                   reinterpret_cast<const uint8_t*>(kTerminalsOwnColours),
+                   sizeof kTerminalsOwnColours - 1, &taken);
   }
   // Everything written is already in the terminal's queue; waiting for it
   // to drain could hang on a terminal stopped by flow control. A signal

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
-#include "streams/host_memory.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/memory.h"
 
-namespace streams {
+namespace host {
 namespace memory {
 namespace {
 
@@ -190,4 +190,4 @@ uint16_t ReleaseHandle(FileHandle handle) {
 // Names are taken as they are written: there is no folder to read.
 void ExpectName(const char*) {}
 
-}  // namespace streams
+}  // namespace host

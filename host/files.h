@@ -1,12 +1,12 @@
 // The host's file calls, reduced to what a text stream asks of them.
-#ifndef STREAMS_HOST_FILES_H_
-#define STREAMS_HOST_FILES_H_
+#ifndef HOST_FILES_H_
+#define HOST_FILES_H_
 
 #include <cstdint>
 
-#include "streams/file_handle.h"
+#include "host/file_handle.h"
 
-namespace streams {
+namespace host {
 
 // How a name is opened. A symbolic link under the name is followed only when
 // it belongs to the user running the program or to root, and nothing is
@@ -65,6 +65,6 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // open (and locked) under the other.
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_HOST_FILES_H_
+#endif  // HOST_FILES_H_

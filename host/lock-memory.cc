@@ -1,10 +1,10 @@
 // The board's lock in memory: held by another run when the test says so,
 // and a clock that moves only by the waits, in the tests' own time.
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
-#include "streams/host_memory.h"
+#include "host/failure_codes.h"
+#include "host/lock.h"
+#include "host/memory.h"
 
-namespace streams {
+namespace host {
 namespace memory {
 namespace {
 
@@ -50,4 +50,4 @@ void WarnNoBoardLock() {}
 // The tests' own time: it passes only while a run waits.
 int64_t MonotonicMilliseconds() { return memory::milliseconds_paused; }
 
-}  // namespace streams
+}  // namespace host

@@ -8,11 +8,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
-#include "streams/retrying-posix.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/lock.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host {
 namespace {
 
 constexpr char kNoLockWarning[] =
@@ -140,4 +141,4 @@ int64_t MonotonicMilliseconds() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-}  // namespace streams
+}  // namespace host

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/lock.h"
 
-namespace streams {
+namespace host {
 namespace {
 
 constexpr int kLongestPath = 1024;
@@ -96,4 +97,4 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(GetTickCount64());
 }
 
-}  // namespace streams
+}  // namespace host

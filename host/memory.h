@@ -1,14 +1,14 @@
 // The in-memory host the tests link in place of a real one, so that a run
 // happens inside the test process and returns to it: its files, its
 // standard output, its lock, and a host call made to fail on purpose.
-#ifndef STREAMS_HOST_MEMORY_H_
-#define STREAMS_HOST_MEMORY_H_
+#ifndef HOST_MEMORY_H_
+#define HOST_MEMORY_H_
 
 #include <cstdint>
 #include <map>
 #include <string>
 
-namespace streams::memory {
+namespace host::memory {
 
 // Thrown by the end of the process: the run's end, back to the test.
 struct RunEnded {
@@ -55,6 +55,6 @@ void HoldBoardElsewhere(bool held);
 int MillisecondsPaused();
 void ResetLock();
 
-}  // namespace streams::memory
+}  // namespace host::memory
 
-#endif  // STREAMS_HOST_MEMORY_H_
+#endif  // HOST_MEMORY_H_

@@ -2,10 +2,10 @@
 // its end thrown back to the test that started the run.
 #include <string>
 
-#include "streams/host_memory.h"
-#include "streams/host_process.h"
+#include "host/memory.h"
+#include "host/process.h"
 
-namespace streams {
+namespace host {
 namespace memory {
 namespace {
 
@@ -48,4 +48,4 @@ void HoldOwnWindowOpen(int) {}
 
 void EndProcess(int status) { throw memory::RunEnded{status}; }
 
-}  // namespace streams
+}  // namespace host

@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "streams/host_process.h"
+#include "host/process.h"
 
-namespace streams {
+namespace host {
 
 namespace {
 
@@ -97,4 +97,4 @@ void EndProcess(int status) {
   ExitProcess(static_cast<UINT>(waited_with >= 0 ? waited_with : status));
 }
 
-}  // namespace streams
+}  // namespace host

@@ -1,10 +1,10 @@
 // The standard output and error writes of the real hosts, over their handles.
-#include "streams/host_process.h"
+#include "host/process.h"
 
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
 
-namespace streams {
+namespace host {
 namespace {
 
 // A program started with no such handle has nowhere to write it.
@@ -25,4 +25,4 @@ void WriteToStandardError(const char* bytes, size_t count) {
   WriteTo(StandardErrorHandle(), bytes, count);
 }
 
-}  // namespace streams
+}  // namespace host

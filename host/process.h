@@ -1,13 +1,13 @@
 // The process's own ends on the host: its standard output and its exit.
-#ifndef STREAMS_HOST_PROCESS_H_
-#define STREAMS_HOST_PROCESS_H_
+#ifndef HOST_PROCESS_H_
+#define HOST_PROCESS_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "streams/file_handle.h"
+#include "host/file_handle.h"
 
-namespace streams {
+namespace host {
 
 // A program started with standard input, output or error closed would open
 // a board file in their place, and its fatal message would land there: each
@@ -37,6 +37,6 @@ void HoldOwnWindowOpen(int status);
 // Ends the process at once with the status; safe in a signal handler.
 [[noreturn]] void EndProcess(int status);
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_HOST_PROCESS_H_
+#endif  // HOST_PROCESS_H_

@@ -3,9 +3,9 @@
 
 #include "console/banner.h"
 #include "console/console.h"
+#include "host/process.h"
+#include "rotation/board_turn.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
-#include "streams/host_process.h"
 #include "streams/run_end.h"
 
 namespace rotation {
@@ -21,8 +21,7 @@ using streams::CheckIo;
 
 void LockBoard() {
   for (;;) {
-    bool taken = streams::TakeBoardTurn(Files.PointerFile.name,
-                                        streams::kLongestLockWaitMilliseconds);
+    bool taken = TakeBoardTurn(Files.PointerFile, kLongestLockWaitMilliseconds);
     CheckIo(kThisFile);
     if (taken) return;
     console::ActOnBreak();
@@ -59,7 +58,7 @@ void CloseFiles() {
 }  // namespace
 
 void RunSequence() {
-  streams::KeepStandardHandlesOpen();
+  host::KeepStandardHandlesOpen();
   console::StartConsole();
   console::ShowBanner();
   BindFiles();

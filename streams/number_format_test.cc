@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
 #include "streams/text_stream.h"
 #include "tests/test_support.h"
 
 namespace streams {
 namespace {
 
+using host::kMalformedNumber;
+using host::kNoFailure;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;

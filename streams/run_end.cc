@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "streams/host_process.h"
+#include "host/process.h"
 #include "streams/text_stream.h"
 
 namespace streams {
 
 void EndNormally() {
   CloseDeviceStreams();
-  HoldOwnWindowOpen(0);
-  EndProcess(0);
+  host::HoldOwnWindowOpen(0);
+  host::EndProcess(0);
 }
 
 void FatalStop(uint16_t code, CheckSite site) {
@@ -23,17 +23,17 @@ void FatalStop(uint16_t code, CheckSite site) {
                              "Runtime error %03u at %04X:%04X.\r\n",
                              code % 1000u, site.file, site.line);
   // Nowhere is left to report a failure of the report itself to.
-  WriteToStandardOutput(message, static_cast<size_t>(length));
-  HoldOwnWindowOpen(code);
-  EndProcess(code);
+  host::WriteToStandardOutput(message, static_cast<size_t>(length));
+  host::HoldOwnWindowOpen(code);
+  host::EndProcess(code);
 }
 
 void BreakStop() {
   CloseDeviceStreams();
   FlushAllFileStreams();
-  EndProcess(kBreakStatus);
+  host::EndProcess(kBreakStatus);
 }
 
-void BreakStopAtOnce() { EndProcess(kBreakStatus); }
+void BreakStopAtOnce() { host::EndProcess(kBreakStatus); }
 
 }  // namespace streams

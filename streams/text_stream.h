@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "streams/file_handle.h"
+#include "host/file_handle.h"
 #include "streams/run_end.h"
 
 namespace streams {
@@ -37,7 +37,12 @@ struct TextStream {
   char name[kLongestStreamName + 1] = {};
   StreamState state = StreamState::kUnbound;
   StreamKind kind = StreamKind::kFile;
-  FileHandle handle = kNoHandle;
+  host::FileHandle handle = host::kNoHandle;
+  // A file already open that the stream opens in place of its name (the
+  // board's pointer, which the run holds locked), or kNoHandle; with the
+  // code an open for writing fails with where it is held for reading only.
+  host::FileHandle held = host::kNoHandle;
+  uint16_t held_write_code = 0;
   const Device* device = nullptr;
   // Opened by ReplaceInPlace: the file keeps its old bytes until the close.
   bool in_place = false;
@@ -56,6 +61,11 @@ extern uint16_t PendingError;
 void RecordFailure(uint16_t code);
 
 void Bind(TextStream& stream, const char* name);
+// From now on each open of the stream takes a handle of its own on the file
+// held, from its start, whatever the name now leads to; an open for writing
+// fails with write_code where that is not 0. Bind lets go of it.
+void BindToOpenFile(TextStream& stream, host::FileHandle held,
+                    uint16_t write_code);
 void OpenForReading(TextStream& stream);
 void CreateForWriting(TextStream& stream);
 // Opens for writing like CreateForWriting but leaves the file as it is: the

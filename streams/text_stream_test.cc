@@ -10,12 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
 #include "tests/test_support.h"
 
 namespace streams {
 namespace {
 
+using host::kAccessDenied;
+using host::kDiskFull;
+using host::kFileNotFound;
+using host::kGeneralFailure;
+using host::kNoFailure;
+using host::kNoFreeHandle;
+using host::kNotBound;
+using host::kNotOpen;
+using host::kNotOpenForReading;
+using host::kNotOpenForWriting;
+using host::kPathNotFound;
+using host::kReadFault;
+using host::kWriteFault;
 using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;

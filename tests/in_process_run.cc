@@ -5,22 +5,22 @@
 #include <filesystem>
 
 #include "console/console.h"
+#include "rotation/board_turn.h"
 #include "rotation/run_sequence.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
 #include "streams/text_stream.h"
 
 namespace testing_support {
 namespace {
 
-namespace memory = streams::memory;
+namespace memory = host::memory;
 
 void SetEveryModuleBack() {
   memory::ResetFiles();
   memory::ResetProcess();
   memory::ResetLock();
   streams::ResetStreams();
-  streams::ResetBoardLock();
+  rotation::ResetBoardTurn();
   console::TextAttribute = console::kLightGrey;
   console::ScreenOutput = {};
   console::BreakPending = 0;

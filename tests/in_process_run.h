@@ -5,14 +5,14 @@
 #include <map>
 #include <string>
 
-#include "streams/host_memory.h"
+#include "host/memory.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
 
 // A host call made to fail: the occurrence-th of its kind, with the code.
 struct HostFault {
-  streams::memory::Call call;
+  host::memory::Call call;
   int occurrence;
   uint16_t code;
 };
