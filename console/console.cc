@@ -19,14 +19,14 @@ constexpr uint8_t kBreakEcho[] = {'^', 'C', streams::kCarriageReturn,
                                   streams::kLineFeed};
 
 void Show(const uint8_t* bytes, int count) {
-  ShowOnTerminal(TextAttribute, bytes, count);
+  InstalledTerminal().show(TextAttribute, bytes, count);
 }
 
 // Every end of the run comes here, once the stream has delivered what it
 // held (and that delivery acted on a break still pending).
 void CloseConsole() {
-  RemoveBreakKey();
-  RestoreTerminal();
+  InstalledTerminal().remove_break_key();
+  InstalledTerminal().restore();
 }
 
 constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
@@ -34,14 +34,15 @@ constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
 }  // namespace
 
 void StartConsole() {
-  OpenTerminal();
-  TextAttribute = StartUpAttribute();
+  const Terminal& terminal = InstalledTerminal();
+  terminal.open();
+  TextAttribute = terminal.start_up_attribute();
   BreakPending = 0;
-  InstallBreakKeys(&BreakPending);
+  terminal.install_break_keys(&BreakPending);
   streams::OpenDeviceForWriting(ScreenOutput, kScreen);
 }
 
-void ClearScreen() { ClearTerminal(TextAttribute); }
+void ClearScreen() { InstalledTerminal().clear(TextAttribute); }
 
 void ConsoleWrite(const uint8_t* bytes, int count) {
   Show(bytes, count);
@@ -81,7 +82,7 @@ void ShowLineEnd() {
 void ActOnBreak() {
   if (!BreakPending) return;
   BreakPending = 0;
-  DiscardTypedKeys();
+  InstalledTerminal().discard_typed_keys();
   Show(kBreakEcho, sizeof kBreakEcho);
   streams::BreakStop();
 }

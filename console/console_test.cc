@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "rotation/board_turn.h"
+#include "host/lock.h"
 #include "tests/terminal_session.h"
 #include "tests/test_support.h"
 
@@ -365,9 +365,9 @@ TEST(ConsoleTest, BannerShowsAndBreakWorksWhileTheBoardIsHeld) {
     if (c.break_key) {
       EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
       // At once, not when the wait for the board would have run out.
-      EXPECT_LT(std::chrono::steady_clock::now() - started,
-                std::chrono::milliseconds(
-                    rotation::kLongestLockWaitMilliseconds / 2));
+      EXPECT_LT(
+          std::chrono::steady_clock::now() - started,
+          std::chrono::milliseconds(host::kLongestLockWaitMilliseconds / 2));
     }
   }
 }

@@ -19,7 +19,7 @@
 #include "host/files.h"
 #include "streams/run_end.h"
 
-namespace console {
+namespace console::platform {
 namespace {
 
 struct TerminalSize {
@@ -402,4 +402,4 @@ void InstallBreakKeys(volatile std::sig_atomic_t* pending) {
 
 void RemoveBreakKey() { Handle(SIGINT, SIG_IGN); }
 
-}  // namespace console
+}  // namespace console::platform

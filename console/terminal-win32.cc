@@ -10,7 +10,7 @@
 #include "console/terminal.h"
 #include "streams/run_end.h"
 
-namespace console {
+namespace console::platform {
 namespace {
 
 // A row of glyphs is handed to the console at once.
@@ -152,4 +152,4 @@ void InstallBreakKeys(volatile std::sig_atomic_t* pending) {
 
 void RemoveBreakKey() { break_key_removed = true; }
 
-}  // namespace console
+}  // namespace console::platform

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "host/host.h"
 #include "streams/text_stream.h"
 
 namespace {
@@ -20,6 +21,7 @@ char name[] = "/dev/shm/dictumbox-fuzz-XXXXXX";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   if (file < 0) {
+    host::Install(host::PlatformHost());
     file = mkstemp(name);
     if (file < 0) std::abort();
     std::atexit([] { unlink(name); });

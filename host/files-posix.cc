@@ -12,9 +12,10 @@
 #include "host/descriptor-posix.h"
 #include "host/failure_codes.h"
 #include "host/files.h"
+#include "host/platform.h"
 #include "host/retrying-posix.h"
 
-namespace host {
+namespace host::platform {
 
 uint16_t CodeForErrno(int error, Direction direction) {
   switch (error) {
@@ -190,4 +191,4 @@ uint16_t ReleaseHandle(FileHandle file) {
   return CodeForErrno(errno, Direction::kWriting);
 }
 
-}  // namespace host
+}  // namespace host::platform

@@ -9,7 +9,7 @@
 #include "host/descriptor-posix.h"
 #include "host/files.h"
 
-namespace host {
+namespace host::platform {
 
 // The longest name any file system takes.
 constexpr int kLongestName = 255;
@@ -42,6 +42,6 @@ bool SameFolderAsRead(const struct stat& folder);
 // folder as it now stands is taken for the one read.
 void KeepFolderAsRead(const struct stat& folder);
 
-}  // namespace host
+}  // namespace host::platform
 
 #endif  // HOST_FILES_POSIX_H_

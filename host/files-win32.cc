@@ -10,8 +10,9 @@
 
 #include "host/failure_codes.h"
 #include "host/files.h"
+#include "host/platform.h"
 
-namespace host {
+namespace host::platform {
 namespace {
 
 // Windows reports a drive's critical errors as these, in the PC's order:
@@ -268,4 +269,4 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
 // Windows' names ignore case by themselves.
 void ExpectName(const char*) {}
 
-}  // namespace host
+}  // namespace host::platform

@@ -1,4 +1,5 @@
-// The host's file calls, reduced to what a text stream asks of them.
+// The host's file calls, reduced to what a text stream asks of them; each
+// goes to the host installed (host.h).
 #ifndef HOST_FILES_H_
 #define HOST_FILES_H_
 
@@ -58,8 +59,6 @@ void ExpectName(const char* name);
 // never a device: the board's lock opens the pointer with it, and a run
 // that finds none makes none.
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
-// The stream failure code for the host's last error.
-uint16_t CodeForLastError(bool writing);
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // A handle of its own on the same open file, which its release leaves
 // open (and locked) under the other.

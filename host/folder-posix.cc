@@ -12,9 +12,10 @@
 #include "host/descriptor-posix.h"
 #include "host/files-posix.h"
 #include "host/files.h"
+#include "host/platform.h"
 #include "host/retrying-posix.h"
 
-namespace host {
+namespace host::platform {
 namespace {
 
 constexpr int kDirectoryChunk = 4096;
@@ -120,4 +121,4 @@ void ExpectName(const char* name) {
   expected.read = false;
 }
 
-}  // namespace host
+}  // namespace host::platform

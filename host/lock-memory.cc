@@ -1,40 +1,20 @@
 // The board's lock in memory: held by another run when the test says so,
 // and a clock that moves only by the waits, in the tests' own time.
 #include "host/failure_codes.h"
-#include "host/lock.h"
 #include "host/memory.h"
 
-namespace host {
-namespace memory {
+namespace host::memory {
 namespace {
 
 bool held_elsewhere = false;
 int milliseconds_paused = 0;
 
-}  // namespace
-
-void HoldBoardElsewhere(bool held) { held_elsewhere = held; }
-
-int MillisecondsPaused() { return milliseconds_paused; }
-
-void ResetLock() {
-  held_elsewhere = false;
-  milliseconds_paused = 0;
-}
-
-}  // namespace memory
-
-namespace {
-
 uint16_t Lock(int milliseconds, LockOutcome* outcome) {
-  if (uint16_t code = memory::CountCall(memory::Call::kLockBoard)) return code;
-  *outcome = memory::held_elsewhere ? LockOutcome::kHeldElsewhere
-                                    : LockOutcome::kTaken;
-  if (memory::held_elsewhere) memory::milliseconds_paused += milliseconds;
+  if (uint16_t code = CountCall(Call::kLockBoard)) return code;
+  *outcome = held_elsewhere ? LockOutcome::kHeldElsewhere : LockOutcome::kTaken;
+  if (held_elsewhere) milliseconds_paused += milliseconds;
   return kNoFailure;
 }
-
-}  // namespace
 
 uint16_t LockPointerByte(FileHandle, bool, int milliseconds,
                          LockOutcome* outcome, bool*) {
@@ -48,6 +28,24 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
 void WarnNoBoardLock() {}
 
 // The tests' own time: it passes only while a run waits.
-int64_t MonotonicMilliseconds() { return memory::milliseconds_paused; }
+int64_t MonotonicMilliseconds() { return milliseconds_paused; }
 
-}  // namespace host
+}  // namespace
+
+const LockCalls kLockCalls = {
+    .lock_pointer_byte = LockPointerByte,
+    .lock_folder = LockFolder,
+    .warn_no_board_lock = WarnNoBoardLock,
+    .monotonic_milliseconds = MonotonicMilliseconds,
+};
+
+void HoldBoardElsewhere(bool held) { held_elsewhere = held; }
+
+int MillisecondsPaused() { return milliseconds_paused; }
+
+void ResetLock() {
+  held_elsewhere = false;
+  milliseconds_paused = 0;
+}
+
+}  // namespace host::memory

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include "host/failure_codes.h"
-#include "host/files.h"
 #include "host/lock.h"
+#include "host/platform.h"
 #include "host/retrying-posix.h"
 
-namespace host {
+namespace host::platform {
 namespace {
 
 constexpr char kNoLockWarning[] =
@@ -141,4 +141,4 @@ int64_t MonotonicMilliseconds() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-}  // namespace host
+}  // namespace host::platform

@@ -6,10 +6,10 @@
 #include <initializer_list>
 
 #include "host/failure_codes.h"
-#include "host/files.h"
 #include "host/lock.h"
+#include "host/platform.h"
 
-namespace host {
+namespace host::platform {
 namespace {
 
 constexpr int kLongestPath = 1024;
@@ -97,4 +97,4 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(GetTickCount64());
 }
 
-}  // namespace host
+}  // namespace host::platform

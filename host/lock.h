@@ -1,5 +1,6 @@
 // The board's lock as the host offers it: a byte of the pointer held by the
-// open file, or the folder's own lock, and the clock a wait is measured by.
+// open file, or the folder's own lock, and the clock a wait is measured by;
+// each call goes to the host installed (host.h).
 #ifndef HOST_LOCK_H_
 #define HOST_LOCK_H_
 
@@ -9,6 +10,10 @@
 
 namespace host {
 
+// Nodes of a board may start together: each run waits its turn, long enough
+// for any run that is making progress, not for one stalled on a terminal.
+// The bound the real hosts give (host.h).
+constexpr int kLongestLockWaitMilliseconds = 10000;
 // The board's lock on the pointer file: one byte far past anything it
 // holds, so that it bars no read or write (Windows' locks do) and is
 // carried by network file systems to every node. A run that may only read

@@ -1,5 +1,5 @@
-// The in-memory host the tests link in place of a real one, so that a run
-// happens inside the test process and returns to it: its files, its
+// The in-memory host the tests install in place of a real one, so that a
+// run happens inside the test process and returns to it: its files, its
 // standard output, its lock, and a host call made to fail on purpose.
 #ifndef HOST_MEMORY_H_
 #define HOST_MEMORY_H_
@@ -8,12 +8,27 @@
 #include <map>
 #include <string>
 
+#include "host/host.h"
+
+namespace host {
+
+// The calls below, as one host to install.
+Host MemoryHost();
+
+}  // namespace host
+
 namespace host::memory {
 
-// Thrown by the end of the process: the run's end, back to the test.
-struct RunEnded {
-  int status;
-};
+// Each idea's calls, from its own file.
+extern const FileCalls kFileCalls;
+extern const ProcessCalls kProcessCalls;
+extern const LockCalls kLockCalls;
+
+// Makes the run, which ends by the host's end of the process: that end
+// returns here, with the status it was given. The program allocates
+// nothing while it runs, so that no frame it leaves holds anything to let
+// go of.
+int RunToItsEnd(void (*run)());
 
 // Every host call a run makes that can fail.
 enum class Call : uint8_t {

@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "host/process.h"
+#include "host/platform.h"
 
-namespace host {
+namespace host::platform {
 
 void KeepStandardHandlesOpen() {
   for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle) {
@@ -38,4 +38,4 @@ void HoldOwnWindowOpen(int) {}
 
 void EndProcess(int status) { _exit(status); }
 
-}  // namespace host
+}  // namespace host::platform

@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "host/process.h"
+#include "host/platform.h"
 
-namespace host {
+namespace host::platform {
 
 namespace {
 
@@ -97,4 +97,4 @@ void EndProcess(int status) {
   ExitProcess(static_cast<UINT>(waited_with >= 0 ? waited_with : status));
 }
 
-}  // namespace host
+}  // namespace host::platform

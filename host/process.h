@@ -1,11 +1,10 @@
-// The process's own ends on the host: its standard output and its exit.
+// The process's own ends on the host: its standard output and its exit;
+// each call goes to the host installed (host.h).
 #ifndef HOST_PROCESS_H_
 #define HOST_PROCESS_H_
 
 #include <cstddef>
 #include <cstdint>
-
-#include "host/file_handle.h"
 
 namespace host {
 
@@ -23,10 +22,6 @@ void ReleaseEnds();
 uint16_t WriteToStandardOutput(const char* bytes, size_t count);
 // For the one report that cannot go on standard output: its own failure.
 void WriteToStandardError(const char* bytes, size_t count);
-// The real hosts' own handles under the two writes above, kNoHandle when
-// the program was started without one; the writes are the same on both.
-FileHandle StandardOutputHandle();
-FileHandle StandardErrorHandle();
 // Started on a console window of its own (a double-click in Explorer), the
 // run would take the window with it as it ends: a line asks for a key and
 // the run waits for one, a minute at most, so that the quote or the error

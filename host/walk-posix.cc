@@ -19,7 +19,7 @@
 #include "host/files.h"
 #include "host/retrying-posix.h"
 
-namespace host {
+namespace host::platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
@@ -378,4 +378,4 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
   return code;
 }
 
-}  // namespace host
+}  // namespace host::platform

@@ -7,14 +7,6 @@
 
 namespace rotation {
 
-// Nodes of a board may start together: each run waits its turn, long enough
-// for any run that is making progress, not for one stalled on a terminal.
-// The tests' own build of the program sets a shorter wait, so that a test
-// of the bound need not sit through it.
-#ifndef DICTUMBOX_LONGEST_LOCK_WAIT_MS
-#define DICTUMBOX_LONGEST_LOCK_WAIT_MS 10000
-#endif
-constexpr int kLongestLockWaitMilliseconds = DICTUMBOX_LONGEST_LOCK_WAIT_MS;
 // A wait hands back this often, so that the break key is answered at once;
 // a lock let go meanwhile is taken the moment it is free.
 constexpr int kLockSliceMilliseconds = 10;

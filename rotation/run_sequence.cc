@@ -3,7 +3,7 @@
 
 #include "console/banner.h"
 #include "console/console.h"
-#include "host/process.h"
+#include "host/host.h"
 #include "rotation/board_turn.h"
 #include "rotation/run_state.h"
 #include "streams/run_end.h"
@@ -21,7 +21,7 @@ using streams::CheckIo;
 
 void LockBoard() {
   for (;;) {
-    bool taken = TakeBoardTurn(Files.PointerFile, kLongestLockWaitMilliseconds);
+    bool taken = TakeBoardTurn(Files.PointerFile, host::LongestBoardWait());
     CheckIo(kThisFile);
     if (taken) return;
     console::ActOnBreak();

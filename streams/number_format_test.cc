@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/failure_codes.h"
+#include "host/host.h"
 #include "streams/text_stream.h"
 #include "tests/test_support.h"
 
@@ -88,7 +89,13 @@ const PointerCase kPointerFiles[] = {
      9},
 };
 
-TEST(PointerFileTest, ReadsEveryShapeOfPointerFile) {
+// The pointer file read and written through a stream over a real file.
+class PointerFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { host::Install(host::PlatformHost()); }
+};
+
+TEST_F(PointerFileTest, ReadsEveryShapeOfPointerFile) {
   ScopedTempDir dir;
   for (const PointerCase& c : kPointerFiles) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -112,7 +119,7 @@ TEST(PointerFileTest, ReadsEveryShapeOfPointerFile) {
   PendingError = kNoFailure;
 }
 
-TEST(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
+TEST_F(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
   ScopedTempDir dir;
   WriteFile(dir.File("p"),
             "  42\x1a"
@@ -127,7 +134,7 @@ TEST(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
   Close(stream);
 }
 
-TEST(PointerFileTest, WritesDecimalAndLineEndThatReadBackTheSame) {
+TEST_F(PointerFileTest, WritesDecimalAndLineEndThatReadBackTheSame) {
   const struct {
     int16_t line_number;
     const char* bytes;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/failure_codes.h"
+#include "host/host.h"
 #include "tests/test_support.h"
 
 namespace streams {
@@ -36,7 +37,10 @@ using testing_support::WriteFile;
 
 class TextStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { PendingError = kNoFailure; }
+  void SetUp() override {
+    host::Install(host::PlatformHost());
+    PendingError = kNoFailure;
+  }
   void TearDown() override {
     for (TextStream* stream : {&reader_, &writer_}) {
       if (stream->state == StreamState::kReading ||

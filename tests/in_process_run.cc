@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/console.h"
+#include "console/terminal.h"
 #include "rotation/board_turn.h"
 #include "rotation/run_sequence.h"
 #include "rotation/run_state.h"
@@ -33,15 +34,13 @@ void SetEveryModuleBack() {
 RunResult RunInProcess(std::map<std::string, std::string>& files,
                        const HostFault* fault) {
   SetEveryModuleBack();
+  host::Install(host::MemoryHost());
+  console::InstallTerminal(console::memory::kTerminal);
   memory::Files() = files;
   if (fault != nullptr)
     memory::FailCall(fault->call, fault->occurrence, fault->code);
   RunResult result;
-  try {
-    rotation::RunSequence();
-  } catch (const memory::RunEnded& end) {
-    result.status = end.status;
-  }
+  result.status = memory::RunToItsEnd(rotation::RunSequence);
   result.standard_output = memory::StandardOutput();
   files = memory::Files();
   return result;

@@ -1,4 +1,5 @@
-// Runs of the rotation inside the test process, on the in-memory host.
+// Runs of the rotation inside the test process, on the in-memory host and
+// a terminal that is none, installed over the program's own rooms.
 #ifndef TESTS_IN_PROCESS_RUN_H_
 #define TESTS_IN_PROCESS_RUN_H_
 
