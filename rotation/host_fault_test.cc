@@ -89,7 +89,7 @@ TEST(HostFaultTest, EveryFailedCallStopsTheRunOrLeavesTheBoardAsAWholeRun) {
                      std::to_string(k));
         Files files = board.files;
         HostFault fault{call.call, k, call.code};
-        RunResult run = RunInProcess(files, &fault);
+        RunResult run = RunInProcess(files, {.fault = &fault});
         EXPECT_EQ(host::memory::EndsHeld(), 0);
         if (run.status == 0) {
           ignored.insert(std::string(call.name) + " #" + std::to_string(k));

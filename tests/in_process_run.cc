@@ -32,12 +32,15 @@ void SetEveryModuleBack() {
 }  // namespace
 
 RunResult RunInProcess(std::map<std::string, std::string>& files,
-                       const HostFault* fault) {
+                       const HostSetting& setting) {
   SetEveryModuleBack();
-  host::Install(host::MemoryHost());
+  host::Host in_memory = host::MemoryHost();
+  in_memory.longest_board_wait = setting.longest_board_wait;
+  host::Install(in_memory);
   console::InstallTerminal(console::memory::kTerminal);
   memory::Files() = files;
-  if (fault != nullptr)
+  memory::HoldBoardElsewhere(setting.board_held_elsewhere);
+  if (const HostFault* fault = setting.fault)
     memory::FailCall(fault->call, fault->occurrence, fault->code);
   RunResult result;
   result.status = memory::RunToItsEnd(rotation::RunSequence);

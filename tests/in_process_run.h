@@ -18,10 +18,19 @@ struct HostFault {
   uint16_t code;
 };
 
+// How the in-memory host stands for a run: a call made to fail, if any,
+// another run holding the board or none, and the host's bound on the wait
+// for it.
+struct HostSetting {
+  const HostFault* fault = nullptr;
+  bool board_held_elsewhere = false;
+  int longest_board_wait = host::kLongestLockWaitMilliseconds;
+};
+
 // One whole run over the files, which it leaves as the run left them;
 // every module starts as a new process would find it.
 RunResult RunInProcess(std::map<std::string, std::string>& files,
-                       const HostFault* fault = nullptr);
+                       const HostSetting& setting = {});
 // The same over the files of a folder, written back when the run ends: a
 // test written for runs of the program runs in-process unchanged.
 RunResult RunRotation(const std::string& dir);
