@@ -9,9 +9,7 @@ namespace console {
 
 constexpr streams::CheckFile kThisFile = streams::kConsoleFile;
 
-uint8_t TextAttribute = kLightGrey;
-streams::TextStream ScreenOutput;
-volatile std::sig_atomic_t BreakPending = 0;
+ConsoleState Console;
 
 namespace {
 
@@ -19,7 +17,7 @@ constexpr uint8_t kBreakEcho[] = {'^', 'C', streams::kCarriageReturn,
                                   streams::kLineFeed};
 
 void Show(const uint8_t* bytes, int count) {
-  InstalledTerminal().show(TextAttribute, bytes, count);
+  InstalledTerminal().show(Console.TextAttribute, bytes, count);
 }
 
 // Every end of the run comes here, once the stream has delivered what it
@@ -36,13 +34,15 @@ constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
 void StartConsole() {
   const Terminal& terminal = InstalledTerminal();
   terminal.open();
-  TextAttribute = terminal.start_up_attribute();
-  BreakPending = 0;
-  terminal.install_break_keys(&BreakPending);
-  streams::OpenDeviceForWriting(ScreenOutput, kScreen);
+  Console.TextAttribute = terminal.start_up_attribute();
+  Console.BreakPending = 0;
+  terminal.install_break_keys(&Console.BreakPending);
+  streams::OpenDeviceForWriting(Console.ScreenOutput, kScreen);
 }
 
-void ClearScreen() { InstalledTerminal().clear(TextAttribute); }
+void ResetConsole() { Console = ConsoleState{}; }
+
+void ClearScreen() { InstalledTerminal().clear(Console.TextAttribute); }
 
 void ConsoleWrite(const uint8_t* bytes, int count) {
   Show(bytes, count);
@@ -54,12 +54,12 @@ namespace {
 // A piece of a screen line in its colour; a line's last piece carries the
 // line end.
 void ShowText(uint8_t colour, const char* text, bool ends_line) {
-  TextAttribute = colour;
-  streams::WriteText(ScreenOutput, text);
+  Console.TextAttribute = colour;
+  streams::WriteText(Console.ScreenOutput, text);
   if (ends_line) {
-    streams::WriteLineEnd(ScreenOutput);
+    streams::WriteLineEnd(Console.ScreenOutput);
   } else {
-    streams::EndStatement(ScreenOutput);
+    streams::EndStatement(Console.ScreenOutput);
   }
   streams::CheckIo(kThisFile);
 }
@@ -75,13 +75,13 @@ void ShowLastPiece(uint8_t colour, const char* text) {
 }
 
 void ShowLineEnd() {
-  streams::WriteLineEnd(ScreenOutput);
+  streams::WriteLineEnd(Console.ScreenOutput);
   streams::CheckIo(kThisFile);
 }
 
 void ActOnBreak() {
-  if (!BreakPending) return;
-  BreakPending = 0;
+  if (!Console.BreakPending) return;
+  Console.BreakPending = 0;
   InstalledTerminal().discard_typed_keys();
   Show(kBreakEcho, sizeof kBreakEcho);
   streams::BreakStop();

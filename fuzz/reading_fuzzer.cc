@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(file, 0) != 0 ||
       pwrite(file, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
     return 0;
-  streams::PendingError = 0;
+  streams::ResetStreams();
   streams::TextStream stream;
   streams::Bind(stream, name);
   streams::OpenForReading(stream);
-  if (streams::PendingError != 0) std::abort();
+  if (streams::PendingError() != 0) std::abort();
   uint8_t plan = data[0];
   // Each step moves at least one byte or meets the end, so this many steps
   // are always enough to reach the physical end.
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 2:
         streams::ReadNumber(stream);
-        streams::PendingError = 0;  // a malformed number is no fault here
+        streams::ResetStreams();  // a malformed number is no fault here
         if (at_end_of_file) streams::ReadChar(stream);
         break;
       default:
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (streams::ReadChar(stream) != 26 || !streams::AtEndOfFile(stream))
     std::abort();
   streams::Close(stream);
-  if (streams::PendingError != 0) std::abort();
+  if (streams::PendingError() != 0) std::abort();
   return 0;
 }

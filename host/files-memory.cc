@@ -22,13 +22,17 @@ struct PlannedFailure {
   uint16_t code;
 };
 
-std::map<std::string, std::string> files;
-std::vector<OpenFile> handles;
-std::array<int, kCallKinds> calls_made{};
-std::vector<PlannedFailure> planned;
+// Everything the memory host's files hold, set back between runs.
+struct MemoryFiles {
+  std::map<std::string, std::string> files;
+  std::vector<OpenFile> handles;
+  std::array<int, kCallKinds> calls_made{};
+  std::vector<PlannedFailure> planned;
+};
+MemoryFiles state;
 
 OpenFile& Opened(FileHandle handle) {
-  return handles[static_cast<size_t>(handle)];
+  return state.handles[static_cast<size_t>(handle)];
 }
 
 void Store(OpenFile& file, const uint8_t* bytes, int count) {
@@ -50,41 +54,36 @@ int Copy(const OpenFile& file, int64_t place, uint8_t* bytes, int count) {
 }  // namespace
 
 uint16_t CountCall(Call call) {
-  int made = ++calls_made[static_cast<int>(call)];
-  for (const PlannedFailure& failure : planned) {
+  int made = ++state.calls_made[static_cast<int>(call)];
+  for (const PlannedFailure& failure : state.planned) {
     if (failure.call == call && failure.occurrence == made) return failure.code;
   }
   return kNoFailure;
 }
 
-std::map<std::string, std::string>& Files() { return files; }
+std::map<std::string, std::string>& Files() { return state.files; }
 
 void FailCall(Call call, int occurrence, uint16_t code) {
-  planned.push_back({call, occurrence, code});
+  state.planned.push_back({call, occurrence, code});
 }
 
-int CallsMade(Call call) { return calls_made[static_cast<int>(call)]; }
+int CallsMade(Call call) { return state.calls_made[static_cast<int>(call)]; }
 
-void ResetFiles() {
-  files.clear();
-  handles.clear();
-  calls_made.fill(0);
-  planned.clear();
-}
+void ResetFiles() { state = MemoryFiles{}; }
 
 namespace {
 
 uint16_t Open(const char* name, Access access, bool may_create,
               FileHandle* handle) {
   if (uint16_t code = CountCall(Call::kOpenByName)) return code;
-  auto found = files.find(name);
-  if (found == files.end()) {
+  auto found = state.files.find(name);
+  if (found == state.files.end()) {
     if (!may_create) return kFileNotFound;
-    found = files.emplace(name, std::string()).first;
+    found = state.files.emplace(name, std::string()).first;
   }
   if (access == Access::kEmpty) found->second.clear();
-  *handle = static_cast<FileHandle>(handles.size());
-  handles.push_back({&found->second, 0});
+  *handle = static_cast<FileHandle>(state.handles.size());
+  state.handles.push_back({&found->second, 0});
   return kNoFailure;
 }
 
@@ -104,8 +103,8 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
 }
 
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
-  *copy = static_cast<FileHandle>(handles.size());
-  handles.push_back(Opened(file));
+  *copy = static_cast<FileHandle>(state.handles.size());
+  state.handles.push_back(Opened(file));
   return kNoFailure;
 }
 

@@ -6,13 +6,18 @@
 namespace host::memory {
 namespace {
 
-bool held_elsewhere = false;
-int milliseconds_paused = 0;
+// Whether another run holds the board, and the tests' own clock.
+struct MemoryLock {
+  bool held_elsewhere = false;
+  int milliseconds_paused = 0;
+};
+MemoryLock state;
 
 uint16_t Lock(int milliseconds, LockOutcome* outcome) {
   if (uint16_t code = CountCall(Call::kLockBoard)) return code;
-  *outcome = held_elsewhere ? LockOutcome::kHeldElsewhere : LockOutcome::kTaken;
-  if (held_elsewhere) milliseconds_paused += milliseconds;
+  *outcome =
+      state.held_elsewhere ? LockOutcome::kHeldElsewhere : LockOutcome::kTaken;
+  if (state.held_elsewhere) state.milliseconds_paused += milliseconds;
   return kNoFailure;
 }
 
@@ -28,7 +33,7 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
 void WarnNoBoardLock() {}
 
 // The tests' own time: it passes only while a run waits.
-int64_t MonotonicMilliseconds() { return milliseconds_paused; }
+int64_t MonotonicMilliseconds() { return state.milliseconds_paused; }
 
 }  // namespace
 
@@ -39,13 +44,10 @@ const LockCalls kLockCalls = {
     .monotonic_milliseconds = MonotonicMilliseconds,
 };
 
-void HoldBoardElsewhere(bool held) { held_elsewhere = held; }
+void HoldBoardElsewhere(bool held) { state.held_elsewhere = held; }
 
-int MillisecondsPaused() { return milliseconds_paused; }
+int MillisecondsPaused() { return state.milliseconds_paused; }
 
-void ResetLock() {
-  held_elsewhere = false;
-  milliseconds_paused = 0;
-}
+void ResetLock() { state = MemoryLock{}; }
 
 }  // namespace host::memory

@@ -20,34 +20,41 @@ constexpr char kNoLockWarning[] =
     "dictumbox: this board's file system keeps no locks; runs started "
     "together are not kept apart\n";
 
-timer_t slice_timer;
-bool slice_timer_made = false;
-// What the signal the timer rings with did before the wait (the console
-// ends the run on it): the wait hands it on, and puts it back after.
-struct sigaction before_wait;
+// What the lock keeps for the whole run: the timer that cuts a wait into
+// slices, made at the first wait; what the signal it rings with did before
+// the wait (the console ends the run on it), which the wait hands on and
+// puts back after; and the folder, opened at its first lock.
+struct PosixLock {
+  timer_t slice_timer = {};
+  bool slice_timer_made = false;
+  struct sigaction before_wait = {};
+  int folder = -1;
+};
+PosixLock state;
 
 // The slice's alarm only cuts the wait short; the same signal sent by
 // anyone else does what it did before the wait.
 void OnSliceEnd(int number, siginfo_t* info, void* context) {
   if (info->si_code == SI_TIMER) return;
-  if ((before_wait.sa_flags & SA_SIGINFO) != 0) {
-    before_wait.sa_sigaction(number, info, context);
-  } else if (before_wait.sa_handler == SIG_DFL) {
+  if ((state.before_wait.sa_flags & SA_SIGINFO) != 0) {
+    state.before_wait.sa_sigaction(number, info, context);
+  } else if (state.before_wait.sa_handler == SIG_DFL) {
     // Taken as soon as this handler returns, with its default.
     signal(number, SIG_DFL);
     raise(number);
-  } else if (before_wait.sa_handler != SIG_IGN) {
-    before_wait.sa_handler(number);
+  } else if (state.before_wait.sa_handler != SIG_IGN) {
+    state.before_wait.sa_handler(number);
   }
 }
 
 bool MakeSliceTimer() {
-  if (slice_timer_made) return true;
+  if (state.slice_timer_made) return true;
   sigevent event = {};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGRTMIN;
-  slice_timer_made = timer_create(CLOCK_MONOTONIC, &event, &slice_timer) == 0;
-  return slice_timer_made;
+  state.slice_timer_made =
+      timer_create(CLOCK_MONOTONIC, &event, &state.slice_timer) == 0;
+  return state.slice_timer_made;
 }
 
 // Arms the timer for a wait, or disarms it at 0 and puts the signal's
@@ -59,7 +66,7 @@ bool ArmSliceTimer(int milliseconds) {
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: the lock call must come back when the slice ends.
     action.sa_flags = SA_SIGINFO;
-    if (sigaction(SIGRTMIN, &action, &before_wait) != 0) return false;
+    if (sigaction(SIGRTMIN, &action, &state.before_wait) != 0) return false;
   }
   itimerspec when = {};
   when.it_value.tv_sec = milliseconds / 1000;
@@ -67,8 +74,8 @@ bool ArmSliceTimer(int milliseconds) {
   // Again each slice: an alarm that rang just before the call began would
   // otherwise leave the call waiting for ever.
   when.it_interval = when.it_value;
-  timer_settime(slice_timer, 0, &when, nullptr);
-  if (milliseconds == 0) sigaction(SIGRTMIN, &before_wait, nullptr);
+  timer_settime(state.slice_timer, 0, &when, nullptr);
+  if (milliseconds == 0) sigaction(SIGRTMIN, &state.before_wait, nullptr);
   return true;
 }
 
@@ -92,8 +99,6 @@ uint16_t CallWithin(int milliseconds, Call call, bool held_error(int),
   return CodeForLastError(true);
 }
 
-int folder = -1;
-
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
@@ -115,17 +120,19 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
 }
 
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
-  if (folder < 0)
-    folder =
+  if (state.folder < 0)
+    state.folder =
         Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   // A folder the run may only search cannot be opened to be locked.
-  if (folder < 0) {
+  if (state.folder < 0) {
     *not_kept = true;
     return CodeForLastError(false);
   }
   return CallWithin(
       milliseconds,
-      [](bool wait) { return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB)); },
+      [](bool wait) {
+        return flock(state.folder, LOCK_EX | (wait ? 0 : LOCK_NB));
+      },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
 }
 

@@ -9,36 +9,40 @@
 namespace host::memory {
 namespace {
 
-std::string standard_output;
-std::string standard_error;
-int ends_held = 0;
-// Where the end of a run returns to, while one is under way.
-std::jmp_buf run_end;
-bool running = false;
-int status_at_end = 0;
+// The process's standard output and error, its ends held off, and where
+// the end of a run returns to while one is under way.
+struct MemoryProcess {
+  std::string standard_output;
+  std::string standard_error;
+  int ends_held = 0;
+  std::jmp_buf run_end = {};
+  bool running = false;
+  int status_at_end = 0;
+};
+MemoryProcess state;
 
 void KeepStandardHandlesOpen() {}
 
-void HoldEnds() { ++ends_held; }
+void HoldEnds() { ++state.ends_held; }
 
-void ReleaseEnds() { --ends_held; }
+void ReleaseEnds() { --state.ends_held; }
 
 uint16_t WriteToStandardOutput(const char* bytes, size_t count) {
-  standard_output.append(bytes, count);
+  state.standard_output.append(bytes, count);
   return 0;
 }
 
 void WriteToStandardError(const char* bytes, size_t count) {
-  standard_error.append(bytes, count);
+  state.standard_error.append(bytes, count);
 }
 
 void HoldOwnWindowOpen(int) {}
 
 // An end with no run to return to is the test's own fault.
 void EndProcess(int status) {
-  if (!running) std::abort();
-  status_at_end = status;
-  std::longjmp(run_end, 1);
+  if (!state.running) std::abort();
+  state.status_at_end = status;
+  std::longjmp(state.run_end, 1);
 }
 
 }  // namespace
@@ -54,22 +58,18 @@ const ProcessCalls kProcessCalls = {
 };
 
 int RunToItsEnd(void (*run)()) {
-  running = true;
-  if (setjmp(run_end) == 0) run();
-  running = false;
-  return status_at_end;
+  state.running = true;
+  if (setjmp(state.run_end) == 0) run();
+  state.running = false;
+  return state.status_at_end;
 }
 
-const std::string& StandardOutput() { return standard_output; }
+const std::string& StandardOutput() { return state.standard_output; }
 
-const std::string& StandardError() { return standard_error; }
+const std::string& StandardError() { return state.standard_error; }
 
-int EndsHeld() { return ends_held; }
+int EndsHeld() { return state.ends_held; }
 
-void ResetProcess() {
-  standard_output.clear();
-  standard_error.clear();
-  ends_held = 0;
-}
+void ResetProcess() { state = MemoryProcess{}; }
 
 }  // namespace host::memory

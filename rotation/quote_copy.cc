@@ -7,20 +7,20 @@ namespace rotation {
 
 constexpr streams::CheckFile kThisFile = kQuoteCopyFile;
 
-using console::ScreenOutput;
+using console::Console;
 using streams::CheckIo;
 
 namespace {
 
 void ShowStartNotice() {
   console::ShowPiece(console::kWhite, "Quote starts at line #");
-  console::TextAttribute = console::kLightRed;
-  streams::WriteNumber(ScreenOutput, Run.LineNumber, 1);
-  streams::EndStatement(ScreenOutput);
+  Console.TextAttribute = console::kLightRed;
+  streams::WriteNumber(Console.ScreenOutput, Run.LineNumber, 1);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(kThisFile);
   console::ShowLastPiece(console::kWhite, " and goes like this...");
   // Left in force: the quote's lines appear in it.
-  console::TextAttribute = console::kLightMagenta;
+  Console.TextAttribute = console::kLightMagenta;
   console::ShowLineEnd();
 }
 
@@ -31,8 +31,8 @@ void ReadCurrentChar() {
 }
 
 void CopyCurrentChar() {
-  streams::WriteChar(ScreenOutput, Run.CurrentChar);
-  streams::EndStatement(ScreenOutput);
+  streams::WriteChar(Console.ScreenOutput, Run.CurrentChar);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(kThisFile);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
   streams::EndStatement(Files.DisplayFile);
@@ -48,9 +48,9 @@ void CopySpan() {
   const uint8_t* span = streams::ReadLineSpan(
       Files.QuoteFile, streams::RoomBeforeFlush(Files.DisplayFile), &count);
   CheckIo(kThisFile);
-  streams::WriteChar(ScreenOutput, Run.CurrentChar);
-  streams::WriteBytes(ScreenOutput, span, count - 1);
-  streams::EndStatement(ScreenOutput);
+  streams::WriteChar(Console.ScreenOutput, Run.CurrentChar);
+  streams::WriteBytes(Console.ScreenOutput, span, count - 1);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(kThisFile);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
   streams::WriteBytes(Files.DisplayFile, span, count - 1);
@@ -72,7 +72,7 @@ void CopyQuoteLine() {
     CopySpan();
   }
   CopyCurrentChar();
-  streams::WriteLineEnd(ScreenOutput);
+  streams::WriteLineEnd(Console.ScreenOutput);
   CheckIo(kThisFile);
   streams::WriteLineEnd(Files.DisplayFile);
   CheckIo(kThisFile);

@@ -57,6 +57,12 @@ void CloseFiles() {
 
 }  // namespace
 
+void ResetRotation() {
+  Files = {};
+  Run = {};
+  ResetBoardTurn();
+}
+
 void RunSequence() {
   host::KeepStandardHandlesOpen();
   console::StartConsole();

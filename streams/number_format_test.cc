@@ -100,7 +100,7 @@ TEST_F(PointerFileTest, ReadsEveryShapeOfPointerFile) {
   for (const PointerCase& c : kPointerFiles) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     WriteFile(dir.File("pointer.ndx"), c.bytes);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, dir.File("pointer.ndx").c_str());
     OpenForReading(stream);
@@ -108,15 +108,15 @@ TEST_F(PointerFileTest, ReadsEveryShapeOfPointerFile) {
     SkipLine(stream);
     int16_t line_number = static_cast<int16_t>(value);
     if (c.line_number) {
-      EXPECT_EQ(PendingError, kNoFailure);
+      EXPECT_EQ(PendingError(), kNoFailure);
       EXPECT_EQ(line_number, *c.line_number);
     } else {
-      EXPECT_EQ(PendingError, kMalformedNumber);
+      EXPECT_EQ(PendingError(), kMalformedNumber);
       EXPECT_EQ(value, 0);
     }
     Close(stream);
   }
-  PendingError = kNoFailure;
+  ResetStreams();
 }
 
 TEST_F(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
@@ -124,7 +124,7 @@ TEST_F(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
   WriteFile(dir.File("p"),
             "  42\x1a"
             "x");
-  PendingError = kNoFailure;
+  ResetStreams();
   TextStream stream;
   Bind(stream, dir.File("p").c_str());
   OpenForReading(stream);
@@ -145,7 +145,7 @@ TEST_F(PointerFileTest, WritesDecimalAndLineEndThatReadBackTheSame) {
   ScopedTempDir dir;
   for (const auto& c : kWritten) {
     SCOPED_TRACE(c.line_number);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, dir.File("pointer.ndx").c_str());
     CreateForWriting(stream);

@@ -23,21 +23,31 @@ using host::kNotOpen;
 using host::kNotOpenForReading;
 using host::kNotOpenForWriting;
 
-uint16_t PendingError = kNoFailure;
+namespace {
+
+// What the streams remember from call to call.
+struct StreamsState {
+  uint16_t pending_error = kNoFailure;
+  // Every stream open for writing, for the early ends to flush: a fixed
+  // table, since nothing is allocated while running.
+  TextStream* open_writers[kMostOpenWriters] = {};
+};
+StreamsState state;
+
+}  // namespace
+
+uint16_t PendingError() { return state.pending_error; }
 
 void RecordFailure(uint16_t code) {
-  if (PendingError == kNoFailure) PendingError = code;
+  if (state.pending_error == kNoFailure) state.pending_error = code;
 }
 
 namespace {
 
-// A fixed table, since nothing is allocated while running.
-TextStream* open_writers[kMostOpenWriters] = {};
-
 // False when the table is full: a writer the early ends could not reach
 // would lose its bytes at a stop, so it is not opened at all.
 bool RememberWriter(TextStream* stream) {
-  for (TextStream*& slot : open_writers) {
+  for (TextStream*& slot : state.open_writers) {
     if (slot == nullptr) {
       slot = stream;
       return true;
@@ -47,7 +57,7 @@ bool RememberWriter(TextStream* stream) {
 }
 
 void ForgetWriter(TextStream* stream) {
-  for (TextStream*& slot : open_writers) {
+  for (TextStream*& slot : state.open_writers) {
     if (slot == stream) slot = nullptr;
   }
 }
@@ -138,7 +148,7 @@ bool Fill(TextStream& stream) {
 }
 
 bool ReadyToRead(TextStream& stream) {
-  if (PendingError != kNoFailure) return false;
+  if (state.pending_error != kNoFailure) return false;
   if (stream.state != StreamState::kReading) {
     RecordFailure(kNotOpenForReading);
     return false;
@@ -147,7 +157,7 @@ bool ReadyToRead(TextStream& stream) {
 }
 
 bool ReadyToWrite(TextStream& stream) {
-  if (PendingError != kNoFailure) return false;
+  if (state.pending_error != kNoFailure) return false;
   if (stream.state != StreamState::kWriting) {
     RecordFailure(kNotOpenForWriting);
     return false;
@@ -165,9 +175,10 @@ void StoreByte(TextStream& stream, uint8_t byte) {
 // room at a time, the buffer flushed each time a piece fills it.
 void StorePadded(TextStream& stream, const uint8_t* bytes, int length,
                  int16_t width) {
-  for (int pad = width - length; pad > 0 && PendingError == kNoFailure; --pad)
+  for (int pad = width - length; pad > 0 && state.pending_error == kNoFailure;
+       --pad)
     StoreByte(stream, kSpace);
-  while (length > 0 && PendingError == kNoFailure) {
+  while (length > 0 && state.pending_error == kNoFailure) {
     int room = kBufferSize - stream.position;
     int piece = length < room ? length : room;
     std::memcpy(stream.buffer + stream.position, bytes,
@@ -429,35 +440,32 @@ int RoomBeforeFlush(const TextStream& stream) {
 void WriteLineEnd(TextStream& stream) {
   if (ReadyToWrite(stream)) {
     StoreByte(stream, kCarriageReturn);
-    if (PendingError == kNoFailure) StoreByte(stream, kLineFeed);
+    if (state.pending_error == kNoFailure) StoreByte(stream, kLineFeed);
   }
   EndStatement(stream);
 }
 
 void EndStatement(TextStream& stream) {
   if (stream.state == StreamState::kWriting &&
-      stream.kind == StreamKind::kDevice && PendingError == kNoFailure)
+      stream.kind == StreamKind::kDevice && state.pending_error == kNoFailure)
     FlushBuffer(stream);
 }
 
 void CheckIo(CheckFile file, int line) {
-  if (PendingError != kNoFailure)
-    FatalStop(PendingError, {file.number, static_cast<uint16_t>(line)});
+  if (state.pending_error != kNoFailure)
+    FatalStop(state.pending_error, {file.number, static_cast<uint16_t>(line)});
 }
 
-void ResetStreams() {
-  PendingError = kNoFailure;
-  for (TextStream*& slot : open_writers) slot = nullptr;
-}
+void ResetStreams() { state = StreamsState{}; }
 
 void CloseDeviceStreams() {
-  for (TextStream* stream : open_writers) {
+  for (TextStream* stream : state.open_writers) {
     if (stream != nullptr && stream->device != nullptr) Close(*stream);
   }
 }
 
 void FlushAllFileStreams() {
-  for (TextStream* stream : open_writers) {
+  for (TextStream* stream : state.open_writers) {
     if (stream != nullptr && stream->kind == StreamKind::kFile &&
         !stream->in_place)
       FlushBuffer(*stream);

@@ -39,7 +39,7 @@ class TextStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::Install(host::PlatformHost());
-    PendingError = kNoFailure;
+    ResetStreams();
   }
   void TearDown() override {
     for (TextStream* stream : {&reader_, &writer_}) {
@@ -47,21 +47,21 @@ class TextStreamTest : public ::testing::Test {
           stream->state == StreamState::kWriting)
         Close(*stream);
     }
-    PendingError = kNoFailure;
+    ResetStreams();
   }
 
   TextStream& ReaderOver(const std::string& bytes) {
     WriteFile(dir_.File("in"), bytes);
     Bind(reader_, dir_.File("in").c_str());
     OpenForReading(reader_);
-    EXPECT_EQ(PendingError, kNoFailure);
+    EXPECT_EQ(PendingError(), kNoFailure);
     return reader_;
   }
 
   TextStream& Writer() {
     Bind(writer_, dir_.File("out").c_str());
     CreateForWriting(writer_);
-    EXPECT_EQ(PendingError, kNoFailure);
+    EXPECT_EQ(PendingError(), kNoFailure);
     return writer_;
   }
 
@@ -77,7 +77,7 @@ TEST_F(TextStreamTest, EmptyFileIsAtItsEndForEveryOperation) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadChar(stream), kEndOfFileMark);
   SkipLine(stream);
   EXPECT_TRUE(AtPhysicalEnd(stream));
-  EXPECT_EQ(PendingError, kNoFailure);
+  EXPECT_EQ(PendingError(), kNoFailure);
 }
 
 TEST_F(TextStreamTest, ReadCharDeliversEveryByteThenTheMarkForever) {
@@ -199,10 +199,10 @@ TEST_F(TextStreamTest, ReopeningAnOpenStreamClosesItFirst) {
   TextStream& stream = Writer();
   WriteText(stream, "held");
   OpenForReading(stream);  // flushes what it held, then reads it back
-  ASSERT_EQ(PendingError, kNoFailure);
+  ASSERT_EQ(PendingError(), kNoFailure);
   EXPECT_EQ(ReadChar(stream), 'h');
   CreateForWriting(stream);  // releases the reader, then empties the file
-  ASSERT_EQ(PendingError, kNoFailure);
+  ASSERT_EQ(PendingError(), kNoFailure);
   EXPECT_EQ(ReadFile(dir_.File("out")), "");
   EXPECT_EQ(stream.state, StreamState::kWriting);
 }
@@ -233,21 +233,21 @@ TEST_F(TextStreamTest, MisuseRecordsItsCode) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     c.misuse(stream);
-    EXPECT_EQ(PendingError, c.code);
+    EXPECT_EQ(PendingError(), c.code);
   }
 }
 
 TEST_F(TextStreamTest, NothingHappensWhileAFailureIsPending) {
   TextStream& reader = ReaderOver("abc");
   TextStream& writer = Writer();
-  PendingError = kDiskFull;
+  RecordFailure(kDiskFull);
   EXPECT_EQ(ReadChar(reader), kEndOfFileMark);
   EXPECT_FALSE(AtEndOfLine(reader));
   WriteText(writer, "lost");
-  PendingError = kNoFailure;
+  ResetStreams();
   EXPECT_EQ(ReadChar(reader), 'a');
   Close(writer);
   EXPECT_EQ(ReadFile(dir_.File("out")), "");
@@ -282,7 +282,7 @@ TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, c.path.c_str());
     if (c.for_writing) {
@@ -294,7 +294,7 @@ TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
       EXPECT_EQ(ReadChar(stream), kEndOfFileMark);
     }
     if (stream.state != StreamState::kClosed) Close(stream);
-    EXPECT_EQ(PendingError, c.code);
+    EXPECT_EQ(PendingError(), c.code);
     EXPECT_EQ(stream.state, StreamState::kClosed);
   }
 }
@@ -309,9 +309,9 @@ TEST_F(TextStreamTest, NoFreeHandleIs4) {
   for (TextStream& stream : streams) {
     Bind(stream, dir_.File("in").c_str());
     OpenForReading(stream);
-    if (PendingError != kNoFailure) break;
+    if (PendingError() != kNoFailure) break;
   }
-  uint16_t code = PendingError;
+  uint16_t code = PendingError();
   for (TextStream& stream : streams) {
     if (stream.state == StreamState::kReading) Close(stream);
   }
@@ -328,15 +328,15 @@ TEST_F(TextStreamTest, WriterBeyondTheTableIsNoFreeHandle) {
   for (TextStream& stream : writers) {
     Bind(stream, dir_.File("w" + std::to_string(opened)).c_str());
     CreateForWriting(stream);
-    if (PendingError != kNoFailure) break;
+    if (PendingError() != kNoFailure) break;
     ++opened;
   }
   EXPECT_EQ(opened, kMostOpenWriters);
-  EXPECT_EQ(PendingError, kNoFreeHandle);
+  EXPECT_EQ(PendingError(), kNoFreeHandle);
   EXPECT_EQ(writers[kMostOpenWriters].state, StreamState::kClosed);
-  PendingError = kNoFailure;
+  ResetStreams();
   for (int i = 0; i < opened; ++i) Close(writers[i]);
-  EXPECT_EQ(PendingError, kNoFailure);
+  EXPECT_EQ(PendingError(), kNoFailure);
 }
 
 TEST_F(TextStreamTest, ShortWriteOfAFileStreamIs101AndKeepsWhatWasTaken) {
@@ -348,9 +348,9 @@ TEST_F(TextStreamTest, ShortWriteOfAFileStreamIs101AndKeepsWhatWasTaken) {
   setrlimit(RLIMIT_FSIZE, &tight);
   for (int i = 0; i < 200; ++i) WriteChar(stream, 'x');  // first block taken
   WriteChar(stream, 'y');
-  for (int i = 0; i < 60 && PendingError == kNoFailure; ++i)
+  for (int i = 0; i < 60 && PendingError() == kNoFailure; ++i)
     WriteChar(stream, 'z');
-  uint16_t code = PendingError;
+  uint16_t code = PendingError();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(code, kDiskFull);
@@ -386,12 +386,12 @@ TEST_F(TextStreamTest, MatchesAnotherCaseOnlyWhenTheExactNameIsAbsent) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : c.present) WriteFile(name, name);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, "quotes.bbs");
     OpenForReading(stream);
     if (*c.read == '\0') {
-      EXPECT_EQ(PendingError, kFileNotFound);
+      EXPECT_EQ(PendingError(), kFileNotFound);
     } else {
       std::string seen;
       while (!AtEndOfFile(stream)) seen += static_cast<char>(ReadChar(stream));
@@ -402,7 +402,7 @@ TEST_F(TextStreamTest, MatchesAnotherCaseOnlyWhenTheExactNameIsAbsent) {
   }
   // Writing follows the same rule.
   WriteFile("AUTO.ASC", "old");
-  PendingError = kNoFailure;
+  ResetStreams();
   TextStream stream;
   Bind(stream, "auto.asc");
   CreateForWriting(stream);

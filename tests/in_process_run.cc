@@ -1,4 +1,4 @@
-// Runs of the rotation inside the test process, every module set back
+// Runs of the rotation inside the test process, every room set back
 // between them as a new process would find it.
 #include "tests/in_process_run.h"
 
@@ -6,9 +6,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
-#include "rotation/board_turn.h"
 #include "rotation/run_sequence.h"
-#include "rotation/run_state.h"
 #include "streams/text_stream.h"
 
 namespace testing_support {
@@ -16,24 +14,21 @@ namespace {
 
 namespace memory = host::memory;
 
-void SetEveryModuleBack() {
+// Each room sets its own state back.
+void SetEveryRoomBack() {
   memory::ResetFiles();
   memory::ResetProcess();
   memory::ResetLock();
   streams::ResetStreams();
-  rotation::ResetBoardTurn();
-  console::TextAttribute = console::kLightGrey;
-  console::ScreenOutput = {};
-  console::BreakPending = 0;
-  rotation::Files = {};
-  rotation::Run = {};
+  console::ResetConsole();
+  rotation::ResetRotation();
 }
 
 }  // namespace
 
 RunResult RunInProcess(std::map<std::string, std::string>& files,
                        const HostSetting& setting) {
-  SetEveryModuleBack();
+  SetEveryRoomBack();
   host::Host in_memory = host::MemoryHost();
   in_memory.longest_board_wait = setting.longest_board_wait;
   host::Install(in_memory);
