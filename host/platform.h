@@ -38,7 +38,7 @@ decltype(host::WriteToStandardError) WriteToStandardError;
 decltype(host::HoldOwnWindowOpen) HoldOwnWindowOpen;
 [[noreturn]] decltype(host::EndProcess) EndProcess;
 // The standard handles, kNoHandle when the program was started without one;
-// the writes over them are the same on both real hosts (process.cc).
+// the writes over them are the same on both real hosts (standard_writes.cc).
 FileHandle StandardOutputHandle();
 FileHandle StandardErrorHandle();
 

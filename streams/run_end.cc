@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/failure_codes.h"
 #include "host/process.h"
 #include "streams/text_stream.h"
 
@@ -26,6 +27,11 @@ void FatalStop(uint16_t code, CheckSite site) {
   host::WriteToStandardOutput(message, static_cast<size_t>(length));
   host::HoldOwnWindowOpen(code);
   host::EndProcess(code);
+}
+
+void CheckIo(CheckFile file, int line) {
+  if (PendingError() != host::kNoFailure)
+    FatalStop(PendingError(), {file.number, static_cast<uint16_t>(line)});
 }
 
 void BreakStop() {

@@ -1,5 +1,7 @@
 // The three ways a run ends: normally, through the fatal I/O stop, or
-// through a break. Nothing else in the program ends the process.
+// through a break, and the check after every statement that turns a
+// pending failure into the fatal stop. Nothing else in the program ends
+// the process.
 #ifndef STREAMS_RUN_END_H_
 #define STREAMS_RUN_END_H_
 
@@ -24,6 +26,10 @@ struct CheckSite {
   uint16_t line;
 };
 [[noreturn]] void FatalStop(uint16_t code, CheckSite site);
+// Follows every statement: a pending failure ends the run through the fatal
+// stop, reported with the place of the check that found it: the calling
+// file's own number and the line (filled in by the compiler).
+void CheckIo(CheckFile file, int line = __builtin_LINE());
 [[noreturn]] void BreakStop();
 // For a termination signal: async-signal-safe, closes nothing.
 [[noreturn]] void BreakStopAtOnce();

@@ -8,7 +8,6 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "streams/number_format.h"
-#include "streams/run_end.h"
 
 namespace streams {
 
@@ -449,11 +448,6 @@ void EndStatement(TextStream& stream) {
   if (stream.state == StreamState::kWriting &&
       stream.kind == StreamKind::kDevice && state.pending_error == kNoFailure)
     FlushBuffer(stream);
-}
-
-void CheckIo(CheckFile file, int line) {
-  if (state.pending_error != kNoFailure)
-    FatalStop(state.pending_error, {file.number, static_cast<uint16_t>(line)});
 }
 
 void ResetStreams() { state = StreamsState{}; }

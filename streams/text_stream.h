@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "host/file_handle.h"
-#include "streams/run_end.h"
 
 namespace streams {
 
@@ -107,11 +106,6 @@ void WriteLineEnd(TextStream& stream);
 // so that the screen shows each statement as it ends; a file stream keeps
 // its buffer until it fills or the file is closed.
 void EndStatement(TextStream& stream);
-
-// Follows every statement: a pending failure ends the run through the fatal
-// stop, reported with the place of the check that found it: the calling
-// file's own number and the line (filled in by the compiler).
-void CheckIo(CheckFile file, int line = __builtin_LINE());
 
 // Sets the streams back as a process starts with them: nothing pending and
 // no writer open. A run never calls it; a test process that makes run after
