@@ -2,12 +2,11 @@
 #include "console/banner.h"
 
 #include "console/console.h"
-#include "streams/check_files.h"
+#include "streams/check_points.h"
 #include "streams/text_stream.h"
 
 namespace console {
 
-constexpr streams::CheckFile kThisFile = streams::kBannerFile;
 namespace {
 
 using streams::CheckIo;
@@ -32,7 +31,7 @@ void Indent() {
   Console.TextAttribute = kWhite;
   streams::WriteText(Console.ScreenOutput, "", kIndent);
   streams::EndStatement(Console.ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingBannerIndent);
 }
 
 // A box row that is one piece: a corner or edge, 29 fill bytes, another.
@@ -49,7 +48,7 @@ void Edge(const char* spaces) {
   streams::WriteChar(Console.ScreenOutput, kVertical);
   streams::WriteText(Console.ScreenOutput, spaces);
   streams::EndStatement(Console.ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingBannerEdge);
 }
 
 void EdgeAfter(const char* spaces) {

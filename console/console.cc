@@ -2,12 +2,10 @@
 #include "console/console.h"
 
 #include "console/terminal.h"
-#include "streams/check_files.h"
+#include "streams/check_points.h"
 #include "streams/run_end.h"
 
 namespace console {
-
-constexpr streams::CheckFile kThisFile = streams::kConsoleFile;
 
 ConsoleState Console;
 
@@ -61,7 +59,7 @@ void ShowText(uint8_t colour, const char* text, bool ends_line) {
   } else {
     streams::EndStatement(Console.ScreenOutput);
   }
-  streams::CheckIo(kThisFile);
+  streams::CheckIo(streams::kShowingPiece);
 }
 
 }  // namespace
@@ -76,7 +74,7 @@ void ShowLastPiece(uint8_t colour, const char* text) {
 
 void ShowLineEnd() {
   streams::WriteLineEnd(Console.ScreenOutput);
-  streams::CheckIo(kThisFile);
+  streams::CheckIo(streams::kShowingLineEnd);
 }
 
 void ActOnBreak() {

@@ -10,8 +10,6 @@
 
 namespace rotation {
 
-constexpr streams::CheckFile kThisFile = kRunSequenceFile;
-
 RunFiles Files;
 RunState Run;
 
@@ -22,7 +20,7 @@ using streams::CheckIo;
 void LockBoard() {
   for (;;) {
     bool taken = TakeBoardTurn(Files.PointerFile, host::LongestBoardWait());
-    CheckIo(kThisFile);
+    CheckIo(streams::kTakingBoardTurn);
     if (taken) return;
     console::ActOnBreak();
   }
@@ -37,7 +35,7 @@ void BindFiles() {
 
 bool QuoteFileAtEnd() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kTestingQuotesLeft);
   return at_end;
 }
 
@@ -46,13 +44,13 @@ bool QuoteFileAtEnd() {
 // shows the quote the new pointer has passed.
 void CloseFiles() {
   streams::Close(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingDisplay);
   streams::Close(Files.PointerFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingPointer);
   streams::Close(Files.ConfigFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingConfig);
   streams::Close(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingQuotes);
 }
 
 }  // namespace

@@ -14,22 +14,22 @@ constexpr int kBreakStatus = 255;
 // Every end but the at-once one closes the device streams first (the
 // screen); closing the screen may turn the end into a break stop.
 [[noreturn]] void EndNormally();
-// The number of a source file that checks statements (check_files.h holds
-// them all).
+// The number of a part of the program that checks statements, the first
+// half of its checks' locations (check_points.h holds them all).
 struct CheckFile {
   uint16_t number;
 };
-// The "XXXX:YYYY" place of a check: the file's number, then the line, both
-// in upper-case hexadecimal.
-struct CheckSite {
-  uint16_t file;
-  uint16_t line;
+// The "XXXX:YYYY" location of a check, both halves shown in upper-case
+// hexadecimal: its part's number, then its own within the part.
+struct CheckPoint {
+  CheckFile file;
+  uint16_t check;
 };
-[[noreturn]] void FatalStop(uint16_t code, CheckSite site);
+[[noreturn]] void FatalStop(uint16_t code, CheckPoint point);
 // Follows every statement: a pending failure ends the run through the fatal
-// stop, reported with the place of the check that found it: the calling
-// file's own number and the line (filled in by the compiler).
-void CheckIo(CheckFile file, int line = __builtin_LINE());
+// stop, reported with the location of the check that found it, one of
+// check_points.h given at this call alone.
+void CheckIo(CheckPoint point);
 [[noreturn]] void BreakStop();
 // For a termination signal: async-signal-safe, closes nothing.
 [[noreturn]] void BreakStopAtOnce();
