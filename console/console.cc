@@ -38,7 +38,10 @@ void StartConsole() {
   streams::OpenDeviceForWriting(Console.ScreenOutput, kScreen);
 }
 
-void ResetConsole() { Console = ConsoleState{}; }
+void ResetConsole() {
+  Console = ConsoleState{};
+  InstalledTerminal().reset();
+}
 
 void ClearScreen() { InstalledTerminal().clear(Console.TextAttribute); }
 

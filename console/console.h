@@ -32,9 +32,9 @@ struct ConsoleState {
 extern ConsoleState Console;
 
 void StartConsole();
-// Sets the console back as a process starts with it. A run never calls
-// it; a test process that makes run after run inside itself does, between
-// them.
+// Sets the console and the terminal installed back as a process starts
+// with them. A run never calls it; a test process that makes run after run
+// inside itself does, between them.
 void ResetConsole();
 void ClearScreen();
 // Shows the bytes by the PC console's rules, then acts on a pending break.

@@ -22,6 +22,9 @@ void InstallBreakKeys(volatile std::sig_atomic_t*) {}
 
 void RemoveBreakKey() {}
 
+// A terminal that is none keeps nothing.
+void Reset() {}
+
 }  // namespace
 
 const Terminal kTerminal = {
@@ -33,6 +36,7 @@ const Terminal kTerminal = {
     .restore = Restore,
     .install_break_keys = InstallBreakKeys,
     .remove_break_key = RemoveBreakKey,
+    .reset = Reset,
 };
 
 }  // namespace console::memory

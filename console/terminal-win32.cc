@@ -162,4 +162,6 @@ void InstallBreakKeys(volatile std::sig_atomic_t* pending) {
 
 void RemoveBreakKey() { state.break_key_removed = true; }
 
+void ResetTerminal() { state = Win32Terminal{}; }
+
 }  // namespace console::platform

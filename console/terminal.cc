@@ -23,6 +23,7 @@ const Terminal kTerminal = {
     .restore = RestoreTerminal,
     .install_break_keys = InstallBreakKeys,
     .remove_break_key = RemoveBreakKey,
+    .reset = ResetTerminal,
 };
 
 }  // namespace platform

@@ -35,6 +35,10 @@ struct Terminal {
   void (*install_break_keys)(volatile std::sig_atomic_t* pending);
   // Later break keys are ignored.
   void (*remove_break_key)();
+  // Sets the terminal back as a process starts with it. A run never calls
+  // it; a test process that runs the console inside itself does, between
+  // runs.
+  void (*reset)();
 };
 
 // The console draws on the terminal installed last; a program installs one
@@ -56,6 +60,7 @@ void DiscardTypedKeys();
 void RestoreTerminal();
 void InstallBreakKeys(volatile std::sig_atomic_t* pending);
 void RemoveBreakKey();
+void ResetTerminal();
 
 }  // namespace platform
 

@@ -38,6 +38,7 @@ const LockCalls kPlatformLock = {
     .lock_pointer_byte = platform::LockPointerByte,
     .lock_folder = platform::LockFolder,
     .warn_no_board_lock = platform::WarnNoBoardLock,
+    .let_go_of_board_at_once = platform::LetGoOfBoardAtOnce,
     .monotonic_milliseconds = platform::MonotonicMilliseconds,
 };
 
@@ -148,6 +149,8 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
 }
 
 void WarnNoBoardLock() { installed.lock->warn_no_board_lock(); }
+
+void LetGoOfBoardAtOnce() { installed.lock->let_go_of_board_at_once(); }
 
 int64_t MonotonicMilliseconds() {
   return installed.lock->monotonic_milliseconds();

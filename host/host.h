@@ -42,6 +42,7 @@ struct LockCalls {
   decltype(LockPointerByte)* lock_pointer_byte;
   decltype(LockFolder)* lock_folder;
   decltype(WarnNoBoardLock)* warn_no_board_lock;
+  decltype(LetGoOfBoardAtOnce)* let_go_of_board_at_once;
   decltype(MonotonicMilliseconds)* monotonic_milliseconds;
 };
 

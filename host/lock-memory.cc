@@ -32,6 +32,9 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
 
 void WarnNoBoardLock() {}
 
+// No signal ends a run in memory.
+void LetGoOfBoardAtOnce() {}
+
 // The tests' own time: it passes only while a run waits.
 int64_t MonotonicMilliseconds() { return state.milliseconds_paused; }
 
@@ -41,6 +44,7 @@ const LockCalls kLockCalls = {
     .lock_pointer_byte = LockPointerByte,
     .lock_folder = LockFolder,
     .warn_no_board_lock = WarnNoBoardLock,
+    .let_go_of_board_at_once = LetGoOfBoardAtOnce,
     .monotonic_milliseconds = MonotonicMilliseconds,
 };
 

@@ -23,12 +23,14 @@ constexpr char kNoLockWarning[] =
 // What the lock keeps for the whole run: the timer that cuts a wait into
 // slices, made at the first wait; what the signal it rings with did before
 // the wait (the console ends the run on it), which the wait hands on and
-// puts back after; and the folder, opened at its first lock.
+// puts back after; the folder, opened at its first lock; and the pointer
+// whose byte the run holds, for a signal's handler to let go.
 struct PosixLock {
   timer_t slice_timer = {};
   bool slice_timer_made = false;
   struct sigaction before_wait = {};
   int folder = -1;
+  int locked_pointer = -1;
 };
 PosixLock state;
 
@@ -99,16 +101,22 @@ uint16_t CallWithin(int milliseconds, Call call, bool held_error(int),
   return CodeForLastError(true);
 }
 
+// The pointer's one locked byte, in the kind of hold asked for.
+struct flock LockedByte(short type) {
+  struct flock byte = {};
+  byte.l_type = type;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(kLockedByteOffset);
+  byte.l_len = 1;
+  return byte;
+}
+
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
                          LockOutcome* outcome, bool* not_kept) {
-  struct flock byte = {};
-  byte.l_type = shared ? F_RDLCK : F_WRLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_start = static_cast<off_t>(kLockedByteOffset);
-  byte.l_len = 1;
-  return CallWithin(
+  struct flock byte = LockedByte(shared ? F_RDLCK : F_WRLCK);
+  uint16_t code = CallWithin(
       milliseconds,
       [&](bool wait) {
         struct flock asked = byte;
@@ -117,6 +125,9 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
       },
       [](int error) { return error == EAGAIN || error == EACCES; }, outcome,
       not_kept);
+  if (code == kNoFailure && *outcome == LockOutcome::kTaken)
+    state.locked_pointer = static_cast<int>(pointer);
+  return code;
 }
 
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
@@ -134,6 +145,16 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
         return flock(state.folder, LOCK_EX | (wait ? 0 : LOCK_NB));
       },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
+}
+
+// The pointer's other handles share its open file, so closing one would
+// keep the lock: the byte is unlocked outright.
+void LetGoOfBoardAtOnce() {
+  if (state.locked_pointer >= 0) {
+    struct flock byte = LockedByte(F_UNLCK);
+    fcntl(state.locked_pointer, F_OFD_SETLK, &byte);
+  }
+  if (state.folder >= 0) flock(state.folder, LOCK_UN);
 }
 
 void WarnNoBoardLock() {

@@ -93,6 +93,10 @@ void WarnNoBoardLock() {
             sizeof kNoLockWarning - 1, &written, nullptr);
 }
 
+// A Windows run is ended from its console's own thread, which waits on no
+// terminal: its locks go with the process.
+void LetGoOfBoardAtOnce() {}
+
 int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(GetTickCount64());
 }

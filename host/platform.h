@@ -45,6 +45,7 @@ FileHandle StandardErrorHandle();
 decltype(host::LockPointerByte) LockPointerByte;
 decltype(host::LockFolder) LockFolder;
 decltype(host::WarnNoBoardLock) WarnNoBoardLock;
+decltype(host::LetGoOfBoardAtOnce) LetGoOfBoardAtOnce;
 decltype(host::MonotonicMilliseconds) MonotonicMilliseconds;
 
 }  // namespace host::platform

@@ -28,11 +28,11 @@ void SetEveryRoomBack() {
 
 RunResult RunInProcess(std::map<std::string, std::string>& files,
                        const HostSetting& setting) {
-  SetEveryRoomBack();
   host::Host in_memory = host::MemoryHost();
   in_memory.longest_board_wait = setting.longest_board_wait;
   host::Install(in_memory);
   console::InstallTerminal(console::memory::kTerminal);
+  SetEveryRoomBack();
   memory::Files() = files;
   memory::HoldBoardElsewhere(setting.board_held_elsewhere);
   if (const HostFault* fault = setting.fault)
