@@ -15,14 +15,14 @@ constexpr uint8_t kBreakEcho[] = {'^', 'C', streams::kCarriageReturn,
                                   streams::kLineFeed};
 
 void Show(const uint8_t* bytes, int count) {
-  InstalledTerminal().show(Console.TextAttribute, bytes, count);
+  Console.terminal->show(Console.TextAttribute, bytes, count);
 }
 
 // Every end of the run comes here, once the stream has delivered what it
 // held (and that delivery acted on a break still pending).
 void CloseConsole() {
-  InstalledTerminal().remove_break_key();
-  InstalledTerminal().restore();
+  Console.terminal->remove_break_key();
+  Console.terminal->restore();
 }
 
 constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
@@ -30,11 +30,12 @@ constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
 }  // namespace
 
 void StartConsole() {
-  const Terminal& terminal = InstalledTerminal();
-  terminal.open();
-  Console.TextAttribute = terminal.start_up_attribute();
+  const Terminal* terminal = &InstalledTerminal();
+  Console.terminal = terminal;
+  terminal->open();
+  Console.TextAttribute = terminal->start_up_attribute();
   Console.BreakPending = 0;
-  terminal.install_break_keys(&Console.BreakPending);
+  terminal->install_break_keys(&Console.BreakPending);
   streams::OpenDeviceForWriting(Console.ScreenOutput, kScreen);
 }
 
@@ -43,7 +44,7 @@ void ResetConsole() {
   InstalledTerminal().reset();
 }
 
-void ClearScreen() { InstalledTerminal().clear(Console.TextAttribute); }
+void ClearScreen() { Console.terminal->clear(Console.TextAttribute); }
 
 void ConsoleWrite(const uint8_t* bytes, int count) {
   Show(bytes, count);
@@ -83,7 +84,7 @@ void ShowLineEnd() {
 void ActOnBreak() {
   if (!Console.BreakPending) return;
   Console.BreakPending = 0;
-  InstalledTerminal().discard_typed_keys();
+  Console.terminal->discard_typed_keys();
   Show(kBreakEcho, sizeof kBreakEcho);
   streams::BreakStop();
 }

@@ -20,6 +20,8 @@ constexpr uint8_t kLightMagenta = 13;
 constexpr uint8_t kYellow = 14;
 constexpr uint8_t kWhite = 15;
 
+struct Terminal;
+
 // What the console remembers through the run, in one place.
 struct ConsoleState {
   // Bits 0-3 foreground, 4-6 background, 7 blink. A plain store; it colours
@@ -28,6 +30,8 @@ struct ConsoleState {
   // A device stream: each statement's bytes are shown when it ends.
   streams::TextStream ScreenOutput;
   volatile std::sig_atomic_t BreakPending = 0;
+  // The terminal the run draws on: the one installed when it started.
+  const Terminal* terminal = nullptr;
 };
 extern ConsoleState Console;
 

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   streams::TextStream stream;
   streams::Bind(stream, name);
   streams::OpenForReading(stream);
-  if (streams::PendingError() != 0) std::abort();
+  if (streams::PendingError != 0) std::abort();
   uint8_t plan = data[0];
   // Each step moves at least one byte or meets the end, so this many steps
   // are always enough to reach the physical end.
@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (streams::ReadChar(stream) != 26 || !streams::AtEndOfFile(stream))
     std::abort();
   streams::Close(stream);
-  if (streams::PendingError() != 0) std::abort();
+  if (streams::PendingError != 0) std::abort();
   return 0;
 }

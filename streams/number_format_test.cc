@@ -108,10 +108,10 @@ TEST_F(PointerFileTest, ReadsEveryShapeOfPointerFile) {
     SkipLine(stream);
     int16_t line_number = static_cast<int16_t>(value);
     if (c.line_number) {
-      EXPECT_EQ(PendingError(), kNoFailure);
+      EXPECT_EQ(PendingError, kNoFailure);
       EXPECT_EQ(line_number, *c.line_number);
     } else {
-      EXPECT_EQ(PendingError(), kMalformedNumber);
+      EXPECT_EQ(PendingError, kMalformedNumber);
       EXPECT_EQ(value, 0);
     }
     Close(stream);

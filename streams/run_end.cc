@@ -30,7 +30,7 @@ void FatalStop(uint16_t code, CheckPoint point) {
 }
 
 void CheckIo(CheckPoint point) {
-  if (PendingError() != host::kNoFailure) FatalStop(PendingError(), point);
+  if (PendingError != host::kNoFailure) FatalStop(PendingError, point);
 }
 
 void BreakStop() {

@@ -35,7 +35,7 @@ StreamsState state;
 
 }  // namespace
 
-uint16_t PendingError() { return state.pending_error; }
+const uint16_t& PendingError = state.pending_error;
 
 void RecordFailure(uint16_t code) {
   if (state.pending_error == kNoFailure) state.pending_error = code;

@@ -52,9 +52,10 @@ struct TextStream {
   int filled = 0;
 };
 
-// The one failure code of the process; 0 while nothing has failed. Only the
-// streams change it.
-uint16_t PendingError();
+// The one failure code of the process; 0 while nothing has failed. Read
+// only: the streams alone change it (RecordFailure), and ResetStreams sets
+// it back.
+extern const uint16_t& PendingError;
 // Records a failure as pending, unless one already is: the first failure
 // is the one reported, and the check after the statement ends the run
 // before a second can matter.

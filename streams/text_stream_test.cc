@@ -54,14 +54,14 @@ class TextStreamTest : public ::testing::Test {
     WriteFile(dir_.File("in"), bytes);
     Bind(reader_, dir_.File("in").c_str());
     OpenForReading(reader_);
-    EXPECT_EQ(PendingError(), kNoFailure);
+    EXPECT_EQ(PendingError, kNoFailure);
     return reader_;
   }
 
   TextStream& Writer() {
     Bind(writer_, dir_.File("out").c_str());
     CreateForWriting(writer_);
-    EXPECT_EQ(PendingError(), kNoFailure);
+    EXPECT_EQ(PendingError, kNoFailure);
     return writer_;
   }
 
@@ -77,7 +77,7 @@ TEST_F(TextStreamTest, EmptyFileIsAtItsEndForEveryOperation) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadChar(stream), kEndOfFileMark);
   SkipLine(stream);
   EXPECT_TRUE(AtPhysicalEnd(stream));
-  EXPECT_EQ(PendingError(), kNoFailure);
+  EXPECT_EQ(PendingError, kNoFailure);
 }
 
 TEST_F(TextStreamTest, ReadCharDeliversEveryByteThenTheMarkForever) {
@@ -199,10 +199,10 @@ TEST_F(TextStreamTest, ReopeningAnOpenStreamClosesItFirst) {
   TextStream& stream = Writer();
   WriteText(stream, "held");
   OpenForReading(stream);  // flushes what it held, then reads it back
-  ASSERT_EQ(PendingError(), kNoFailure);
+  ASSERT_EQ(PendingError, kNoFailure);
   EXPECT_EQ(ReadChar(stream), 'h');
   CreateForWriting(stream);  // releases the reader, then empties the file
-  ASSERT_EQ(PendingError(), kNoFailure);
+  ASSERT_EQ(PendingError, kNoFailure);
   EXPECT_EQ(ReadFile(dir_.File("out")), "");
   EXPECT_EQ(stream.state, StreamState::kWriting);
 }
@@ -236,7 +236,7 @@ TEST_F(TextStreamTest, MisuseRecordsItsCode) {
     ResetStreams();
     TextStream stream;
     c.misuse(stream);
-    EXPECT_EQ(PendingError(), c.code);
+    EXPECT_EQ(PendingError, c.code);
   }
 }
 
@@ -294,7 +294,7 @@ TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
       EXPECT_EQ(ReadChar(stream), kEndOfFileMark);
     }
     if (stream.state != StreamState::kClosed) Close(stream);
-    EXPECT_EQ(PendingError(), c.code);
+    EXPECT_EQ(PendingError, c.code);
     EXPECT_EQ(stream.state, StreamState::kClosed);
   }
 }
@@ -309,9 +309,9 @@ TEST_F(TextStreamTest, NoFreeHandleIs4) {
   for (TextStream& stream : streams) {
     Bind(stream, dir_.File("in").c_str());
     OpenForReading(stream);
-    if (PendingError() != kNoFailure) break;
+    if (PendingError != kNoFailure) break;
   }
-  uint16_t code = PendingError();
+  uint16_t code = PendingError;
   for (TextStream& stream : streams) {
     if (stream.state == StreamState::kReading) Close(stream);
   }
@@ -328,15 +328,15 @@ TEST_F(TextStreamTest, WriterBeyondTheTableIsNoFreeHandle) {
   for (TextStream& stream : writers) {
     Bind(stream, dir_.File("w" + std::to_string(opened)).c_str());
     CreateForWriting(stream);
-    if (PendingError() != kNoFailure) break;
+    if (PendingError != kNoFailure) break;
     ++opened;
   }
   EXPECT_EQ(opened, kMostOpenWriters);
-  EXPECT_EQ(PendingError(), kNoFreeHandle);
+  EXPECT_EQ(PendingError, kNoFreeHandle);
   EXPECT_EQ(writers[kMostOpenWriters].state, StreamState::kClosed);
   ResetStreams();
   for (int i = 0; i < opened; ++i) Close(writers[i]);
-  EXPECT_EQ(PendingError(), kNoFailure);
+  EXPECT_EQ(PendingError, kNoFailure);
 }
 
 TEST_F(TextStreamTest, ShortWriteOfAFileStreamIs101AndKeepsWhatWasTaken) {
@@ -348,9 +348,9 @@ TEST_F(TextStreamTest, ShortWriteOfAFileStreamIs101AndKeepsWhatWasTaken) {
   setrlimit(RLIMIT_FSIZE, &tight);
   for (int i = 0; i < 200; ++i) WriteChar(stream, 'x');  // first block taken
   WriteChar(stream, 'y');
-  for (int i = 0; i < 60 && PendingError() == kNoFailure; ++i)
+  for (int i = 0; i < 60 && PendingError == kNoFailure; ++i)
     WriteChar(stream, 'z');
-  uint16_t code = PendingError();
+  uint16_t code = PendingError;
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(code, kDiskFull);
@@ -391,7 +391,7 @@ TEST_F(TextStreamTest, MatchesAnotherCaseOnlyWhenTheExactNameIsAbsent) {
     Bind(stream, "quotes.bbs");
     OpenForReading(stream);
     if (*c.read == '\0') {
-      EXPECT_EQ(PendingError(), kFileNotFound);
+      EXPECT_EQ(PendingError, kFileNotFound);
     } else {
       std::string seen;
       while (!AtEndOfFile(stream)) seen += static_cast<char>(ReadChar(stream));
