@@ -3,9 +3,9 @@
 
 #include "console/banner.h"
 #include "console/console.h"
+#include "host/host.h"
+#include "rotation/board_turn.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
-#include "streams/host_process.h"
 #include "streams/run_end.h"
 
 namespace rotation {
@@ -19,9 +19,8 @@ using streams::CheckIo;
 
 void LockBoard() {
   for (;;) {
-    bool taken =
-        streams::TakeBoardTurn(Files.PointerFile.name, Files.DisplayFile.name,
-                               streams::kLongestLockWaitMilliseconds);
+    bool taken = TakeBoardTurn(Files.PointerFile, Files.DisplayFile.name,
+                               host::LongestBoardWait());
     CheckIo(streams::kTakingBoardTurn);
     if (taken) return;
     console::ActOnBreak();
@@ -57,8 +56,14 @@ void CloseFiles() {
 
 }  // namespace
 
+void ResetRotation() {
+  Files = {};
+  Run = {};
+  ResetBoardTurn();
+}
+
 void RunSequence() {
-  streams::KeepStandardHandlesOpen();
+  host::KeepStandardHandlesOpen();
   console::StartConsole();
   console::ShowBanner();
   BindFiles();

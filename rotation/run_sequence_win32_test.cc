@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/lock.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 
@@ -82,8 +82,8 @@ HANDLE HoldBoard(const ScopedTempDir& dir) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (pointer == INVALID_HANDLE_VALUE) return nullptr;
   OVERLAPPED place = {};
-  place.Offset = static_cast<DWORD>(streams::kLockedByteOffset & 0xFFFFFFFF);
-  place.OffsetHigh = static_cast<DWORD>(streams::kLockedByteOffset >> 32);
+  place.Offset = static_cast<DWORD>(host::kLockedByteOffset & 0xFFFFFFFF);
+  place.OffsetHigh = static_cast<DWORD>(host::kLockedByteOffset >> 32);
   if (LockFileEx(pointer, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                  0, 1, 0, &place))
     return pointer;

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "streams/board_lock.h"
-#include "streams/host_process.h"
+#include "host/failure_codes.h"
+#include "host/lock.h"
+#include "host/process.h"
 #include "streams/text_stream.h"
 
 namespace streams {
@@ -13,10 +14,10 @@ namespace streams {
 void EndNormally() {
   // The files are all closed: the board's next run need not wait while
   // this one's terminal takes its last bytes.
-  LetGoOfBoardAtOnce();
+  host::LetGoOfBoardAtOnce();
   CloseDeviceStreams();
-  HoldOwnWindowOpen(0);
-  EndProcess(0);
+  host::HoldOwnWindowOpen(0);
+  host::EndProcess(0);
 }
 
 void FatalStop(uint16_t code, CheckPoint point) {
@@ -27,17 +28,21 @@ void FatalStop(uint16_t code, CheckPoint point) {
                              "Runtime error %03u at %04X:%04X.\r\n",
                              code % 1000u, point.file.number, point.check);
   // Nowhere is left to report a failure of the report itself to.
-  WriteToStandardOutput(message, static_cast<size_t>(length));
-  HoldOwnWindowOpen(code);
-  EndProcess(code);
+  host::WriteToStandardOutput(message, static_cast<size_t>(length));
+  host::HoldOwnWindowOpen(code);
+  host::EndProcess(code);
+}
+
+void CheckIo(CheckPoint point) {
+  if (PendingError != host::kNoFailure) FatalStop(PendingError, point);
 }
 
 void BreakStop() {
   CloseDeviceStreams();
   FlushAllFileStreams();
-  EndProcess(kBreakStatus);
+  host::EndProcess(kBreakStatus);
 }
 
-void BreakStopAtOnce() { EndProcess(kBreakStatus); }
+void BreakStopAtOnce() { host::EndProcess(kBreakStatus); }
 
 }  // namespace streams

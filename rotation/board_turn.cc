@@ -1,15 +1,26 @@
 // The wait for the board's turn over the host's lock calls: which lock the
-// board's file system keeps, decided once, and a lock that follows the
-// pointer's name.
-#include "streams/board_lock.h"
+// board's file system keeps, decided once, a lock that follows the
+// pointer's name, and the board's files another program holds open.
+#include "rotation/board_turn.h"
 
 #include <cstring>
 
-#include "streams/failure_codes.h"
-#include "streams/text_stream.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/lock.h"
 
-namespace streams {
+namespace rotation {
 namespace {
+
+using host::Access;
+using host::FileHandle;
+using host::kAccessDenied;
+using host::kFileNotFound;
+using host::kNoFailure;
+using host::kNoHandle;
+using host::kWriteProtected;
+using host::LockOutcome;
+using streams::RecordFailure;
 
 enum class LockKind : uint8_t { kPointer, kFolder, kNone };
 struct {
@@ -28,8 +39,7 @@ struct {
   // tries to.
   uint16_t write_code = kNoFailure;
   bool taken = false;
-  char name[kLongestStreamName + 1] = {};
-  char display[kLongestStreamName + 1] = {};
+  char display[streams::kLongestStreamName + 1] = {};
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
@@ -39,23 +49,23 @@ struct {
 // display file was written.
 uint16_t OpenPointer(const char* name, int milliseconds, FileHandle* handle,
                      bool* shared, bool* held) {
-  *held = HeldOpenElsewhere(name, Access::kInPlace, milliseconds);
+  *held = host::HeldOpenElsewhere(name, Access::kInPlace, milliseconds);
   if (*held) return kNoFailure;
-  uint16_t write_code = OpenExisting(name, Access::kInPlace, handle);
+  uint16_t write_code = host::OpenExisting(name, Access::kInPlace, handle);
   *shared = write_code != kNoFailure;
   if (write_code != kAccessDenied && write_code != kWriteProtected)
     return write_code;
   // Opened by another program since the look above.
   *held = write_code == kAccessDenied &&
-          HeldOpenElsewhere(name, Access::kInPlace, 0);
+          host::HeldOpenElsewhere(name, Access::kInPlace, 0);
   if (*held) return kNoFailure;
-  uint16_t code = OpenExisting(name, Access::kRead, handle);
+  uint16_t code = host::OpenExisting(name, Access::kRead, handle);
   if (code == kNoFailure) lock.write_code = write_code;
   return code;
 }
 
 void LetGoOfPointer() {
-  if (lock.pointer != kNoHandle) ReleaseHandle(lock.pointer);
+  if (lock.pointer != kNoHandle) host::ReleaseHandle(lock.pointer);
   lock.pointer = kNoHandle;
   lock.taken = false;
 }
@@ -63,20 +73,21 @@ void LetGoOfPointer() {
 uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   *not_kept = false;
   uint16_t code = lock.kind == LockKind::kPointer
-                      ? LockPointerByte(lock.pointer, lock.shared, milliseconds,
-                                        outcome, not_kept)
-                      : LockFolder(milliseconds, outcome, not_kept);
+                      ? host::LockPointerByte(lock.pointer, lock.shared,
+                                              milliseconds, outcome, not_kept)
+                      : host::LockFolder(milliseconds, outcome, not_kept);
   lock.taken = code == kNoFailure && *outcome == LockOutcome::kTaken;
   return code;
 }
 
 // Decides which lock the board's file system keeps, and tries it without
 // waiting; only a pointer held open is waited for, about milliseconds.
-uint16_t TryFirst(int milliseconds, LockOutcome* outcome) {
+uint16_t TryFirst(const char* pointer_name, int milliseconds,
+                  LockOutcome* outcome) {
   bool not_kept = false;
   bool held = false;
-  uint16_t opened =
-      OpenPointer(lock.name, milliseconds, &lock.pointer, &lock.shared, &held);
+  uint16_t opened = OpenPointer(pointer_name, milliseconds, &lock.pointer,
+                                &lock.shared, &held);
   if (held) {
     *outcome = LockOutcome::kHeldElsewhere;
     return kNoFailure;
@@ -94,27 +105,27 @@ uint16_t TryFirst(int milliseconds, LockOutcome* outcome) {
   if (!not_kept) return code;
   lock.kind = LockKind::kNone;
   *outcome = LockOutcome::kNoneOffered;
-  WarnNoBoardLock();
+  host::WarnNoBoardLock();
   return kNoFailure;
 }
 
 // After the lock is taken: where the name now leads to another file, the
 // lock lets go of the old one and stands on the new one, not yet taken; a
 // new one another program holds open is looked at again from the start.
-uint16_t FollowPointerName(bool* moved) {
+uint16_t FollowPointerName(const char* pointer_name, bool* moved) {
   *moved = false;
   if (lock.kind != LockKind::kPointer) return kNoFailure;
   FileHandle named = kNoHandle;
   bool shared = false;
   bool held = false;
-  uint16_t code = OpenPointer(lock.name, 0, &named, &shared, &held);
+  uint16_t code = OpenPointer(pointer_name, 0, &named, &shared, &held);
   // A pointer removed meanwhile: the run goes on with the file it holds.
   if (code == kFileNotFound) return kNoFailure;
   if (code != kNoFailure) return code;
   bool same = false;
-  if (!held) code = IsSameFile(lock.pointer, named, &same);
+  if (!held) code = host::IsSameFile(lock.pointer, named, &same);
   if (code != kNoFailure || same) {
-    ReleaseHandle(named);
+    host::ReleaseHandle(named);
     return code;
   }
   LetGoOfPointer();
@@ -128,13 +139,13 @@ uint16_t FollowPointerName(bool* moved) {
 // One try at what the turn still waits for, about milliseconds at most:
 // the first look at the pointer, the lock, then the display file, which
 // another program (a BBS showing it to a caller) may hold open.
-uint16_t TryForTurn(int milliseconds, bool* ready) {
+uint16_t TryForTurn(const char* pointer_name, int milliseconds, bool* ready) {
   *ready = false;
   LockOutcome outcome = LockOutcome::kTaken;
   uint16_t code = kNoFailure;
   bool just_taken = true;
   if (!lock.decided) {
-    code = TryFirst(milliseconds, &outcome);
+    code = TryFirst(pointer_name, milliseconds, &outcome);
   } else if (lock.kind != LockKind::kNone && !lock.taken) {
     bool not_kept = false;
     code = CallLock(milliseconds, &outcome, &not_kept);
@@ -146,27 +157,26 @@ uint16_t TryForTurn(int milliseconds, bool* ready) {
   // turn is the new file's to give.
   if (just_taken) {
     bool moved = false;
-    code = FollowPointerName(&moved);
+    code = FollowPointerName(pointer_name, &moved);
     if (code != kNoFailure || moved) return code;
   }
   // The board is the run's; the display file is waited for under its lock.
-  *ready = !HeldOpenElsewhere(lock.display, Access::kEmpty,
-                              just_taken ? 0 : milliseconds);
+  *ready = !host::HeldOpenElsewhere(lock.display, Access::kEmpty,
+                                    just_taken ? 0 : milliseconds);
   return kNoFailure;
 }
 
 }  // namespace
 
-bool TakeBoardTurn(const char* pointer_name, const char* display_name,
+bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
                    int longest_wait) {
   int slice = 0;
   if (!lock.begun) {
     lock.begun = true;
-    lock.deadline = MonotonicMilliseconds() + longest_wait;
-    std::strncpy(lock.name, pointer_name, kLongestStreamName);
-    std::strncpy(lock.display, display_name, kLongestStreamName);
+    lock.deadline = host::MonotonicMilliseconds() + longest_wait;
+    std::strncpy(lock.display, display_name, streams::kLongestStreamName);
   } else {
-    int64_t left = lock.deadline - MonotonicMilliseconds();
+    int64_t left = lock.deadline - host::MonotonicMilliseconds();
     if (left <= 0) {
       RecordFailure(kAccessDenied);
       return false;
@@ -175,32 +185,17 @@ bool TakeBoardTurn(const char* pointer_name, const char* display_name,
                                           : kLockSliceMilliseconds;
   }
   bool ready = false;
-  uint16_t code = TryForTurn(slice, &ready);
+  uint16_t code = TryForTurn(pointer.name, slice, &ready);
   if (code != kNoFailure) RecordFailure(code);
-  return code == kNoFailure && ready;
-}
-
-void ResetBoardLock() { lock = decltype(lock){}; }
-
-bool OpenLockedPointer(const char* name, Access access, FileHandle* handle,
-                       uint16_t* code) {
-  if (lock.kind != LockKind::kPointer || !lock.taken ||
-      std::strcmp(name, lock.name) != 0)
-    return false;
-  if (access != Access::kRead && lock.shared) {
-    *code = lock.write_code;
-    return true;
-  }
-  FileHandle copy = kNoHandle;
-  *code = ShareOpenFile(lock.pointer, &copy);
-  if (*code == kNoFailure) *code = MoveTo(copy, 0);
-  if (*code == kNoFailure && access == Access::kEmpty) *code = CutAt(copy, 0);
-  if (*code == kNoFailure) {
-    *handle = copy;
-  } else if (copy != kNoHandle) {
-    ReleaseHandle(copy);
-  }
+  if (!ready || code != kNoFailure) return false;
+  // Its streams read and write the pointer through the very file it holds
+  // locked, whatever the name may meanwhile be given to.
+  if (lock.kind == LockKind::kPointer)
+    streams::BindToOpenFile(pointer, lock.pointer,
+                            lock.shared ? lock.write_code : kNoFailure);
   return true;
 }
 
-}  // namespace streams
+void ResetBoardTurn() { lock = decltype(lock){}; }
+
+}  // namespace rotation

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/platform.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 // Windows reports a drive's critical errors as these, in the PC's order:
@@ -29,10 +30,13 @@ HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 // The files the run has open, so that a run about to wait for a person can
 // let go of them all; a run never has more than a handful.
 constexpr int kMostOpenFiles = 16;
-HANDLE open_files[kMostOpenFiles] = {};
+struct Win32Files {
+  HANDLE open[kMostOpenFiles] = {};
+};
+Win32Files state;
 
 FileHandle Remember(HANDLE file) {
-  for (HANDLE& slot : open_files) {
+  for (HANDLE& slot : state.open) {
     if (slot == nullptr) {
       slot = file;
       break;
@@ -42,7 +46,7 @@ FileHandle Remember(HANDLE file) {
 }
 
 void Forget(HANDLE file) {
-  for (HANDLE& slot : open_files) {
+  for (HANDLE& slot : state.open) {
     if (slot == file) slot = nullptr;
   }
 }
@@ -286,7 +290,7 @@ uint16_t ReleaseHandle(FileHandle handle) {
 }
 
 void LetGoOfEveryFile() {
-  for (HANDLE& slot : open_files) {
+  for (HANDLE& slot : state.open) {
     if (slot != nullptr) CloseHandle(slot);
     slot = nullptr;
   }
@@ -315,4 +319,4 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
 // Windows' names ignore case by themselves.
 void ExpectName(const char*) {}
 
-}  // namespace streams
+}  // namespace host::platform

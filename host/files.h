@@ -1,12 +1,13 @@
-// The host's file calls, reduced to what a text stream asks of them.
-#ifndef STREAMS_HOST_FILES_H_
-#define STREAMS_HOST_FILES_H_
+// The host's file calls, reduced to what a text stream asks of them; each
+// goes to the host installed (host.h).
+#ifndef HOST_FILES_H_
+#define HOST_FILES_H_
 
 #include <cstdint>
 
-#include "streams/file_handle.h"
+#include "host/file_handle.h"
 
-namespace streams {
+namespace host {
 
 // How a name is opened. A symbolic link under the name is followed only when
 // it belongs to the user running the program or to root, and nothing is
@@ -49,11 +50,6 @@ uint16_t CutAt(FileHandle handle, int64_t length);
 uint16_t SyncToDisk(FileHandle handle);
 // Some file systems report a failed write only when the file is closed.
 uint16_t ReleaseHandle(FileHandle handle);
-// Closes every file the run still has open, passing nothing on: for a run
-// that is done with its files but waits a while longer (for a key), during
-// which another program must be able to open them as it could open a file
-// no one holds. Windows only, where a file open for writing bars others.
-void LetGoOfEveryFile();
 
 // Names the run will open: where one of them must be looked up in another
 // case, the folder is read once for all of them.
@@ -71,13 +67,11 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
 // false for a missing file or any other failure, which the run's own open
 // reports.
 bool HeldOpenElsewhere(const char* name, Access access, int milliseconds);
-// The stream failure code for the host's last error.
-uint16_t CodeForLastError(bool writing);
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // A handle of its own on the same open file, which its release leaves
 // open (and locked) under the other.
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_HOST_FILES_H_
+#endif  // HOST_FILES_H_

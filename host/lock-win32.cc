@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
+#include "host/lock.h"
+#include "host/platform.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 constexpr int kLongestPath = 1024;
@@ -43,11 +44,16 @@ HANDLE MakeMutex() {
   return nullptr;
 }
 
-HANDLE mutex = nullptr;
-bool mutex_held = false;
-// The pointer whose byte the run holds: the streams' handles share its
-// open file, so closing this one alone would keep the lock.
-HANDLE locked_pointer = nullptr;
+// What the lock keeps for the whole run: the folder's mutex, made at its
+// first lock, and whether the run holds it; and the pointer whose byte the
+// run holds (the streams' handles share its open file, so closing this one
+// alone would keep the lock).
+struct Win32Lock {
+  HANDLE mutex = nullptr;
+  bool mutex_held = false;
+  HANDLE locked_pointer = nullptr;
+};
+Win32Lock state;
 
 OVERLAPPED LockedPlace() {
   OVERLAPPED place = {};
@@ -69,7 +75,7 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
         LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
     *outcome = LockOutcome::kTaken;
     if (LockFileEx(Win(pointer), flags, 0, 1, 0, &place)) {
-      locked_pointer = Win(pointer);
+      state.locked_pointer = Win(pointer);
       return kNoFailure;
     }
     DWORD error = GetLastError();
@@ -85,32 +91,31 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
 }
 
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
-  if (mutex == nullptr) mutex = MakeMutex();
-  if (mutex == nullptr) {
+  if (state.mutex == nullptr) state.mutex = MakeMutex();
+  if (state.mutex == nullptr) {
     *not_kept = true;
     return CodeForLastError(false);
   }
-  DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(milliseconds));
+  DWORD waited =
+      WaitForSingleObject(state.mutex, static_cast<DWORD>(milliseconds));
   // A run that ended without letting go leaves the mutex abandoned: taken.
   *outcome = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
                  ? LockOutcome::kTaken
                  : LockOutcome::kHeldElsewhere;
-  mutex_held = *outcome == LockOutcome::kTaken;
+  state.mutex_held = *outcome == LockOutcome::kTaken;
   return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
 }
 
 void LetGoOfBoardAtOnce() {
-  if (locked_pointer != nullptr) {
+  if (state.locked_pointer != nullptr) {
     OVERLAPPED place = LockedPlace();
-    UnlockFileEx(locked_pointer, 0, 1, 0, &place);
-    locked_pointer = nullptr;
+    UnlockFileEx(state.locked_pointer, 0, 1, 0, &place);
   }
   // Only the thread that holds a mutex can let go of it: the run's own,
-  // which is the one that waits.
-  if (mutex_held) ReleaseMutex(mutex);
-  mutex_held = false;
-  if (mutex != nullptr) CloseHandle(mutex);
-  mutex = nullptr;
+  // which is the one that ends or waits.
+  if (state.mutex_held) ReleaseMutex(state.mutex);
+  if (state.mutex != nullptr) CloseHandle(state.mutex);
+  state = Win32Lock{};
 }
 
 void WarnNoBoardLock() {
@@ -123,4 +128,4 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(GetTickCount64());
 }
 
-}  // namespace streams
+}  // namespace host::platform
