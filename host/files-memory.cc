@@ -97,8 +97,10 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return Open(name, access, false, handle);
 }
 
-// Files in memory have no sharing modes.
-bool HeldOpenElsewhere(const char*, Access, int) { return false; }
+// Held open by another program only where the test says so.
+bool HeldOpenElsewhere(const char* name, Access, int milliseconds) {
+  return FileHeldOpen(name, milliseconds);
+}
 
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   *same = Opened(one).bytes == Opened(other).bytes;
