@@ -226,6 +226,15 @@ class ConsoleRun {
   // The SysOp's actions at the window ("down", "up", "screen") in turn;
   // what the window shows, for "screen".
   std::string Act(const std::vector<std::string>& actions) const {
+    std::string shown;
+    EXPECT_TRUE(TryToAct(actions, &shown));
+    return shown;
+  }
+
+  // Act's steps; false where the console could not be reached (a run just
+  // started may not have it yet) or an action failed.
+  testing::AssertionResult TryToAct(const std::vector<std::string>& actions,
+                                    std::string* shown) const {
     std::string command = "\"" + WindowsPath(DICTUMBOX_CONSOLE_KEYS) + "\" " +
                           std::to_string(process_.dwProcessId);
     for (const std::string& action : actions) command += " " + action;
@@ -243,12 +252,11 @@ class ConsoleRun {
         CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
                        DETACHED_PROCESS, nullptr, nullptr, &startup, &keys);
     CloseHandle(writer);
-    std::string shown;
     char chunk[4096];
     DWORD got = 0;
     while (started && ::ReadFile(reader, chunk, sizeof chunk, &got, nullptr) &&
            got > 0)
-      shown.append(chunk, got);
+      shown->append(chunk, got);
     CloseHandle(reader);
     DWORD status = 1;
     if (started) {
@@ -257,8 +265,9 @@ class ConsoleRun {
       CloseHandle(keys.hThread);
       CloseHandle(keys.hProcess);
     }
-    EXPECT_EQ(status, 0u) << command;
-    return shown;
+    if (status != 0)
+      return testing::AssertionFailure() << command << " ended with " << status;
+    return testing::AssertionSuccess();
   }
 
   // Waits until what the test looks for holds while the run goes on;
@@ -275,7 +284,11 @@ class ConsoleRun {
 
   testing::AssertionResult Shows(const std::string& text) const {
     return GoesOnUntil(
-        [&] { return Act({"screen"}).find(text) != std::string::npos; },
+        [&] {
+          std::string shown;
+          return TryToAct({"screen"}, &shown) &&
+                 shown.find(text) != std::string::npos;
+        },
         text.c_str());
   }
 
