@@ -342,6 +342,22 @@ const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count) {
   return from;
 }
 
+int64_t ReadingPlace(TextStream& stream) {
+  if (!ReadyToRead(stream)) return 0;
+  int64_t place = 0, length = 0;
+  uint16_t code = PlaceAndLength(stream.handle, &place, &length);
+  if (code != kNoFailure) RecordFailure(code);
+  return place - (stream.filled - stream.position);
+}
+
+void MoveReadingTo(TextStream& stream, int64_t place) {
+  if (!ReadyToRead(stream)) return;
+  uint16_t code = MoveTo(stream.handle, place);
+  if (code != kNoFailure) RecordFailure(code);
+  stream.position = 0;
+  stream.filled = 0;
+}
+
 int32_t ReadNumber(TextStream& stream) {
   if (!ReadyToRead(stream)) return 0;
   while (Fill(stream)) {
