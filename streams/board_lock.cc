@@ -24,12 +24,15 @@ struct {
   // tries to.
   uint16_t write_code = kNoFailure;
   bool taken = false;
+  bool reading_only = false;
   char name[kLongestStreamName + 1] = {};
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
 uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
-  uint16_t write_code = OpenExisting(name, Access::kInPlace, handle);
+  uint16_t write_code = lock.reading_only
+                            ? kAccessDenied
+                            : OpenExisting(name, Access::kInPlace, handle);
   *shared = write_code != kNoFailure;
   if (write_code != kAccessDenied && write_code != kWriteProtected)
     return write_code;
@@ -99,11 +102,13 @@ uint16_t FollowPointerName(bool* moved) {
 
 }  // namespace
 
-bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
+bool TakeBoardTurn(const char* pointer_name, int longest_wait,
+                   bool reading_only) {
   LockOutcome outcome = LockOutcome::kHeldElsewhere;
   uint16_t code = kNoFailure;
   if (!lock.begun) {
     lock.begun = true;
+    lock.reading_only = reading_only;
     lock.deadline = MonotonicMilliseconds() + longest_wait;
     code = TryFirst(pointer_name, &outcome);
   } else if (lock.kind == LockKind::kNone) {

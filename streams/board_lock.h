@@ -32,7 +32,10 @@ constexpr int64_t kLockedByteOffset = int64_t{1} << 30;
 // began at the first call and is measured by the clock; past longest_wait
 // milliseconds, a board still held is recorded as refused access (5), as is
 // any failure of the lock itself with its own code.
-bool TakeBoardTurn(const char* pointer_name, int longest_wait);
+// A run that only reads (a check of the board) takes the shared hold at
+// once, and is never given the pointer for writing.
+bool TakeBoardTurn(const char* pointer_name, int longest_wait,
+                   bool reading_only = false);
 
 // Once the run has its turn, its streams read and write the pointer through
 // the very file it holds locked, whatever the name now leads to: true when
