@@ -13,13 +13,17 @@ void WriteSpacerLine() {
 }
 
 void WriteHeader() {
+  // Created first, so that a stop later in the run leaves no stale quote.
+  streams::CreateForWriting(Files.DisplayFile);
+  CheckIo(kThisFile);
+  streams::OpenForReading(Files.ConfigFile);
+  CheckIo(kThisFile);
+  CopyHeader();
+}
+
+void CopyHeader() {
   streams::TextStream& config = Files.ConfigFile;
   streams::TextStream& display = Files.DisplayFile;
-  // Created first, so that a stop later in the run leaves no stale quote.
-  streams::CreateForWriting(display);
-  CheckIo(kThisFile);
-  streams::OpenForReading(config);
-  CheckIo(kThisFile);
   for (;;) {
     bool line_ended = streams::AtEndOfLine(config);
     CheckIo(kThisFile);

@@ -29,13 +29,6 @@ void LockBoard() {
   }
 }
 
-void BindFiles() {
-  streams::Bind(Files.PointerFile, "pointer.ndx");
-  streams::Bind(Files.ConfigFile, "dix.cfg");
-  streams::Bind(Files.QuoteFile, "quotes.bbs");
-  streams::Bind(Files.DisplayFile, "auto.asc");
-}
-
 bool QuoteFileAtEnd() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
   CheckIo(kThisFile);
@@ -58,6 +51,23 @@ void CloseFiles() {
 
 }  // namespace
 
+void BindFiles() {
+  streams::Bind(Files.PointerFile, "pointer.ndx");
+  streams::Bind(Files.ConfigFile, "dix.cfg");
+  streams::Bind(Files.QuoteFile, "quotes.bbs");
+  streams::Bind(Files.DisplayFile, "auto.asc");
+}
+
+bool PostQuote() {
+  bool at_end = QuoteFileAtEnd();
+  if (at_end) {
+    ShowFallbackQuote();
+  } else {
+    CopyQuote();
+  }
+  return at_end;
+}
+
 void RunSequence() {
   streams::KeepStandardHandlesOpen();
   console::StartConsole();
@@ -66,11 +76,7 @@ void RunSequence() {
   LockBoard();
   WriteHeader();
   LocateQuote();
-  if (QuoteFileAtEnd()) {
-    ShowFallbackQuote();
-  } else {
-    CopyQuote();
-  }
+  PostQuote();
   AdvancePointer();
   console::ShowSummary();
   CloseFiles();
