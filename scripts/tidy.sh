@@ -18,7 +18,7 @@ for host in default windows; do
   fi
 done
 
-mapfile -t sources < <(git ls-files 'streams/*.cc' 'console/*.cc' 'rotation/*.cc' | grep -v '_test\.cc$')
+mapfile -t sources < <(git ls-files 'streams/*.cc' 'console/*.cc' 'rotation/*.cc' 'check/*.cc' | grep -v '_test\.cc$')
 posix=() windows=()
 for file in "${sources[@]}"; do
   case $file in

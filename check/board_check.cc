@@ -1,0 +1,205 @@
+// The board's check in its fixed order: started as a run starts, the board
+// waited for as a reader, then each file read through the run's own steps,
+// with the display file and the screen caught in memory.
+#include "check/board_check.h"
+
+#include <cstdio>
+
+#include "check/byte_survey.h"
+#include "check/check_state.h"
+#include "check/findings.h"
+#include "check/words.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "rotation/run_state.h"
+#include "streams/board_lock.h"
+#include "streams/failure_codes.h"
+#include "streams/host_process.h"
+#include "streams/text_stream.h"
+
+namespace check {
+
+Facts Board;
+Display Caught;
+
+namespace {
+
+using rotation::Files;
+using rotation::Run;
+
+void Keep(const uint8_t* bytes, int count) {
+  if (!Caught.keeping) return;
+  Caught.total += count;
+  for (int i = 0; i < count && Caught.kept < kKeptDisplayBytes; ++i)
+    Caught.bytes[Caught.kept++] = bytes[i];
+}
+void Drop(const uint8_t*, int) {}
+void CloseNothing() {}
+// The display file the run would write, and the screen it would draw on.
+constexpr streams::Device kCaughtDisplay{Keep, CloseNothing};
+constexpr streams::Device kNoScreen{Drop, CloseNothing};
+
+// What a failure to open a file means for every run, in the words of the
+// exit statuses the SysOp reads in the manual.
+const char* MeaningOf(uint16_t code) {
+  switch (code) {
+    case streams::kFileNotFound:
+      return "is missing";
+    case streams::kPathNotFound:
+      return "cannot be reached: a folder on its way is missing";
+    case streams::kNoFreeHandle:
+      return "cannot be opened: no file handle is free";
+    case streams::kAccessDenied:
+      return "is refused: it may not be read, or it is a folder, a FIFO or "
+             "a device, or another user's link or file";
+    default:
+      return "cannot be read";
+  }
+}
+
+// A failure recorded on a file is said, not made a stop: the check goes
+// on with the other files and ends with the run's code.
+bool Failed(BoardFile file) {
+  uint16_t code = streams::PendingError;
+  if (code == streams::kNoFailure) return false;
+  streams::PendingError = streams::kNoFailure;
+  char text[kLongestText];
+  std::snprintf(text, sizeof text,
+                "%s, so every run stops with Runtime error %03u until it is "
+                "mended.",
+                MeaningOf(code), code % 1000u);
+  FileFailed(file, code, text);
+  return true;
+}
+
+[[noreturn]] void EndCheck() { streams::EndProcess(ExitStatus()); }
+
+void StartCheck() {
+  streams::KeepStandardHandlesOpen();
+  rotation::BindFiles();
+  streams::OpenDeviceForWriting(Files.DisplayFile, kCaughtDisplay);
+  streams::OpenDeviceForWriting(console::ScreenOutput, kNoScreen);
+}
+
+// A reader's turn: the shared hold, so that no run is writing the pointer
+// while the check reads it.
+void WaitForTurn() {
+  while (!streams::TakeBoardTurn(Files.PointerFile.name,
+                                 streams::kLongestLockWaitMilliseconds, true)) {
+    if (streams::PendingError != streams::kNoFailure) break;
+  }
+  if (streams::PendingError == streams::kAccessDenied) {
+    streams::PendingError = streams::kNoFailure;
+    FileFailed(BoardFile::kPointer, streams::kAccessDenied,
+               "another run of the board, or anyone else who may read "
+               "pointer.ndx, held the board for over 10 seconds; nothing was "
+               "checked (Runtime error 005 for a run).");
+    EndCheck();
+  }
+  if (Failed(BoardFile::kPointer)) EndCheck();
+}
+
+void SurveyHeader() {
+  streams::TextStream bytes;
+  streams::Bind(bytes, Files.ConfigFile.name);
+  streams::OpenForReading(bytes);
+  BeginSurvey(BoardFile::kConfig, Scope::kHeader);
+  while (!SurveyDone() && !streams::AtPhysicalEnd(bytes))
+    SurveyByte(streams::ReadChar(bytes));
+  EndSurvey();
+  streams::Close(bytes);
+  Failed(BoardFile::kConfig);
+}
+
+void CheckPrefix() {
+  uint8_t prefix = Run.PrefixCode;
+  char glyph[kLongestGlyph + 1] = {};
+  GlyphOf(prefix, glyph);
+  char text[kLongestText];
+  if (prefix == streams::kEndOfFileMark) {
+    std::snprintf(text, sizeof text,
+                  "the prefix code is byte 26 (%s): the file has no line 2, "
+                  "or line 1 ends in LF alone or in a byte 26, so every quote "
+                  "line of auto.asc begins with ^%s.",
+                  glyph, glyph);
+    Trap(Kind::kPrefix, BoardFile::kConfig, kNoLine, text);
+  } else if (prefix == streams::kCarriageReturn ||
+             prefix == streams::kLineFeed) {
+    std::snprintf(text, sizeof text,
+                  "line 2 is empty: the prefix code is a %s, which breaks "
+                  "every quote line of auto.asc behind its caret.",
+                  prefix == streams::kLineFeed ? "LF" : "CR");
+    Trap(Kind::kPrefix, BoardFile::kConfig, 2, text);
+  } else if (prefix < streams::kSpace) {
+    std::snprintf(text, sizeof text,
+                  "the prefix code is byte %u, which the PC shows as %s.",
+                  prefix, glyph);
+    Trap(Kind::kPrefix, BoardFile::kConfig, 2, text);
+  }
+}
+
+void CheckConfig() {
+  streams::OpenForReading(Files.ConfigFile);
+  if (Failed(BoardFile::kConfig)) return;
+  Board.config_read = true;
+  Caught.keeping = true;
+  rotation::CopyHeader();
+  SurveyHeader();
+  CheckPrefix();
+  SumUp(BoardFile::kConfig);
+}
+
+void CheckPointer() {
+  streams::OpenForReading(Files.PointerFile);
+  if (Failed(BoardFile::kPointer)) return;
+  int32_t value = streams::ReadNumber(Files.PointerFile);
+  streams::SkipLine(Files.PointerFile);
+  if (streams::PendingError == streams::kMalformedNumber) {
+    streams::PendingError = streams::kNoFailure;
+    Trap(Kind::kPointerNumber, BoardFile::kPointer, kNoLine,
+         "it does not hold a well-formed number, so every run stops with "
+         "Runtime error 106 until it is mended.");
+    return;
+  }
+  if (Failed(BoardFile::kPointer)) return;
+  Board.pointer_read = true;
+  Board.pointer_value = value;
+  Board.pointer = static_cast<int16_t>(value);
+}
+
+// The next run, step by step as the run makes it, with the display file
+// and the screen caught: the quote, and the pointer it leaves.
+void PostNextQuote() {
+  rotation::LocateQuote();
+  int16_t located = Run.LineNumber;
+  Board.posted_fallback = rotation::PostQuote();
+  Board.posted_lines = static_cast<int16_t>(Run.LineNumber - located);
+  rotation::NextStartLine();
+  Board.next_pointer = Run.LineNumber;
+  Board.posted = true;
+}
+
+void CheckQuotes() {
+  streams::OpenForReading(Files.QuoteFile);
+  if (Failed(BoardFile::kQuotes)) return;
+  Board.quotes_read = true;
+  if (Board.config_read && Board.pointer_read) PostNextQuote();
+  Caught.keeping = false;
+  SurveyQuotes();
+  SumUp(BoardFile::kQuotes);
+}
+
+}  // namespace
+
+void CheckBoard() {
+  StartCheck();
+  WaitForTurn();
+  CheckConfig();
+  CheckPointer();
+  CheckQuotes();
+  SumUp(BoardFile::kPointer);
+  SumUpBoard();
+  EndCheck();
+}
+
+}  // namespace check

@@ -1,0 +1,48 @@
+// The check's words on POSIX: UTF-8 output, LF line ends, and the tools a
+// Linux SysOp mends a board with.
+#include <cstring>
+
+#include "check/words.h"
+#include "console/cp437.h"
+
+namespace check {
+
+const char kLineEnd[] = "\n";
+
+int GlyphOf(uint8_t byte, char* out) {
+  const console::Glyph& glyph = console::kUtf8Glyphs[byte];
+  std::memcpy(out, glyph.bytes, glyph.length);
+  return glyph.length;
+}
+
+int LetterOf(const uint8_t* utf8, int count, char* out) {
+  std::memcpy(out, utf8, static_cast<size_t>(count));
+  return count;
+}
+
+bool StartsColumn(char byte) {
+  return (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
+}
+
+constexpr char kLineEnds[] = "Give it CR LF line ends:";
+
+const PlatformMend kPlatformMends[] = {
+    {Kind::kLfAlone, {kLineEnds, "unix2dos %s"}},
+    {Kind::kCrAlone, {kLineEnds, "sed -i 's/\\r\\(.\\)/\\r\\n\\1/g' %s"}},
+    {Kind::kUtf8,
+     {"Convert it to code page 437, spelling out what code page 437 lacks:",
+      "iconv -f UTF-8 -t CP437//TRANSLIT %s > new.437\nmv new.437 %s"}},
+    {Kind::kEndMark,
+     {"Remove the byte 26 (the quote's own lines stay):",
+      "tr -d '\\032' < %s > new.txt\nmv new.txt %s"}},
+    {Kind::kPointerNumber,
+     {"Write a number into it; 1 starts again at the first quote:",
+      "printf '1\\r\\n' > %s"}},
+    {Kind::kSharedWrite,
+     {"Give both files the read and write bits and the group of the nodes "
+      "(chmod 660, chgrp).",
+      nullptr}},
+};
+const int kPlatformMendCount = sizeof kPlatformMends / sizeof kPlatformMends[0];
+
+}  // namespace check
