@@ -91,9 +91,9 @@ void WaitForTurn() {
   if (streams::PendingError == streams::kAccessDenied) {
     streams::PendingError = streams::kNoFailure;
     FileFailed(BoardFile::kPointer, streams::kAccessDenied,
-               "another run of the board, or anyone else who may read "
-               "pointer.ndx, held the board for over 10 seconds; nothing was "
-               "checked (Runtime error 005 for a run).");
+               "was held by another run of the board, or by anyone else who "
+               "may read it, for over 10 seconds: nothing was checked (a run "
+               "stops so with Runtime error 005).");
     EndCheck();
   }
   if (Failed(BoardFile::kPointer)) EndCheck();
@@ -118,21 +118,22 @@ void CheckPrefix() {
   char text[kLongestText];
   if (prefix == streams::kEndOfFileMark) {
     std::snprintf(text, sizeof text,
-                  "the prefix code is byte 26 (%s): the file has no line 2, "
-                  "or line 1 ends in LF alone or in a byte 26, so every quote "
+                  "gives the prefix code byte 26 (%s): it has no line 2, or "
+                  "line 1 ends in LF alone or in a byte 26, so every quote "
                   "line of auto.asc begins with ^%s.",
                   glyph, glyph);
     Trap(Kind::kPrefix, BoardFile::kConfig, kNoLine, text);
   } else if (prefix == streams::kCarriageReturn ||
              prefix == streams::kLineFeed) {
     std::snprintf(text, sizeof text,
-                  "line 2 is empty: the prefix code is a %s, which breaks "
-                  "every quote line of auto.asc behind its caret.",
+                  "is empty: the prefix code is a %s, which breaks every "
+                  "quote line of auto.asc behind its caret.",
                   prefix == streams::kLineFeed ? "LF" : "CR");
     Trap(Kind::kPrefix, BoardFile::kConfig, 2, text);
   } else if (prefix < streams::kSpace) {
     std::snprintf(text, sizeof text,
-                  "the prefix code is byte %u, which the PC shows as %s.",
+                  "begins with byte %u, which the PC shows as %s: it is the "
+                  "prefix code of every quote line.",
                   prefix, glyph);
     Trap(Kind::kPrefix, BoardFile::kConfig, 2, text);
   }
@@ -157,7 +158,7 @@ void CheckPointer() {
   if (streams::PendingError == streams::kMalformedNumber) {
     streams::PendingError = streams::kNoFailure;
     Trap(Kind::kPointerNumber, BoardFile::kPointer, kNoLine,
-         "it does not hold a well-formed number, so every run stops with "
+         "does not hold a well-formed number, so every run stops with "
          "Runtime error 106 until it is mended.");
     return;
   }

@@ -44,6 +44,9 @@ struct {
   bool mark_seen;
   int32_t mark_line;
   bool mark_said;
+  // A line ending in * ends its quote; a trap where the line after it is
+  // no separator, which the next run then passes over.
+  int32_t star_line;
   bool done;
 } survey;
 
@@ -66,8 +69,8 @@ void FoundUtf8() {
   }
   char text[kLongestText];
   std::snprintf(text, sizeof text,
-                "\"%s\" is UTF-8 (bytes %s); the PC shows it as %s.", letter,
-                numbers, glyphs);
+                "holds \"%s\" in UTF-8 (bytes %s), which the PC shows as %s.",
+                letter, numbers, glyphs);
   Found(Kind::kUtf8, text);
 }
 
@@ -77,23 +80,25 @@ void FoundControl(uint8_t byte) {
   char text[kLongestText];
   if (byte == console::kBell) {
     std::snprintf(text, sizeof text,
-                  "byte 7 rings the PC's bell and shows nothing.");
+                  "holds byte 7, which rings the PC's bell and shows "
+                  "nothing.");
   } else if (byte == console::kBackspace) {
     std::snprintf(text, sizeof text,
-                  "byte 8 moves the PC's cursor back over the character "
-                  "before it.");
+                  "holds byte 8, which moves the PC's cursor back over the "
+                  "character before it.");
   } else if (byte == kTab) {
     std::snprintf(text, sizeof text,
-                  "a tab (byte 9), which the PC shows as %s in one column.",
+                  "holds a tab (byte 9), which the PC shows as %s in one "
+                  "column.",
                   glyph);
   } else if (byte == kEscape) {
     std::snprintf(text, sizeof text,
-                  "an escape (byte 27), which the PC shows as %s: no colour "
-                  "code works in a quote.",
+                  "holds an escape (byte 27), which the PC shows as %s: no "
+                  "colour code works in a quote.",
                   glyph);
   } else {
-    std::snprintf(text, sizeof text, "byte %u, which the PC shows as %s.", byte,
-                  glyph);
+    std::snprintf(text, sizeof text, "holds byte %u, which the PC shows as %s.",
+                  byte, glyph);
   }
   Found(Kind::kControl, text);
 }
@@ -114,8 +119,18 @@ void CheckLineEnd(LineEnd end) {
   }
 }
 
+void LineBegins(uint8_t first) {
+  if (survey.star_line == kNoLine) return;
+  if (first != rotation::kAsterisk)
+    Trap(Kind::kStarEnd, survey.file, survey.star_line,
+         "ends in *: the quote ends there, and the run after it passes over "
+         "the line that follows, which is no separator.");
+  survey.star_line = kNoLine;
+}
+
 void CheckQuoteLine(LineEnd end) {
   bool carriage_return = end == LineEnd::kCr || end == LineEnd::kCrLf;
+  if (survey.bytes == 0) LineBegins(kCarriageReturn);
   if (survey.bytes == 0 && carriage_return) {
     Found(Kind::kEmptyLine,
           "is empty: the run joins it to the line after it, which then "
@@ -124,9 +139,7 @@ void CheckQuoteLine(LineEnd end) {
           "line).");
   } else if (survey.bytes > 0 && survey.last == rotation::kAsterisk &&
              survey.first != rotation::kAsterisk) {
-    Found(Kind::kStarEnd,
-          "ends in *: the quote ends there, and the run after it passes "
-          "over the line that follows.");
+    survey.star_line = survey.line;
   }
 }
 
@@ -187,6 +200,7 @@ void SurveyShownByte(uint8_t byte) {
     EndLine(LineEnd::kNone);
     return;
   }
+  if (survey.bytes == 0 && survey.scope == Scope::kQuotes) LineBegins(byte);
   if (survey.bytes == 0) survey.first = byte;
   survey.last = byte;
   ++survey.bytes;

@@ -149,9 +149,9 @@ void Trap(Kind kind, BoardFile file, int32_t line, const char* text) {
   ++report.traps;
   tally.first_line = line;
   if (line == kNoLine) {
-    std::snprintf(tally.text, sizeof tally.text, "%s: %s", NameOf(file), text);
+    std::snprintf(tally.text, sizeof tally.text, "%s %s", NameOf(file), text);
   } else {
-    std::snprintf(tally.text, sizeof tally.text, "%s line %d: %s", NameOf(file),
+    std::snprintf(tally.text, sizeof tally.text, "%s line %d %s", NameOf(file),
                   line, text);
   }
 }
@@ -165,7 +165,7 @@ void SumUp(BoardFile file) {
 void FileFailed(BoardFile file, uint16_t code, const char* text) {
   if (report.failure == 0) report.failure = code;
   char said[kLongestText];
-  std::snprintf(said, sizeof said, "%s: %s", NameOf(file), text);
+  std::snprintf(said, sizeof said, "%s %s", NameOf(file), text);
   Wrap(said, 0);
 }
 

@@ -41,7 +41,8 @@ constexpr int32_t kNoLine = 0;
 const char* NameOf(BoardFile file);
 
 // A trap: the first of its kind in a file is kept with its text, the rest
-// counted; SumUp says them.
+// counted; SumUp says them. The text goes on from the file's name and line
+// ("quotes.bbs line 3" and "is empty: ...").
 void Trap(Kind kind, BoardFile file, int32_t line, const char* text);
 // The traps found in a file, in the order of their first lines, each with
 // how many more lines hold it and how to mend it.

@@ -180,7 +180,7 @@ void SurveyQuotes() {
   Stopped();
   if (Board.lines == 0)
     Trap(Kind::kNoQuotes, BoardFile::kQuotes, kNoLine,
-         "it is empty: every run posts the fallback quote.");
+         "is empty: every run posts the fallback quote.");
 }
 
 }  // namespace check

@@ -77,7 +77,7 @@ void JudgePointer() {
   char text[kLongestText];
   if (Board.pointer < 1 && Board.pointer != INT16_MIN) {
     std::snprintf(text, sizeof text,
-                  "it holds %d: a run starts at the first quote but counts "
+                  "holds %d: a run starts at the first quote but counts "
                   "its lines from %d, not 1, so the pointer it writes falls "
                   "short of the next quote (write 1 into it).",
                   Board.pointer, Board.pointer);
@@ -85,7 +85,7 @@ void JudgePointer() {
   } else if (place.found && !place.at_start) {
     std::snprintf(
         text, sizeof text,
-        "%d is quotes.bbs line %d, inside quote %d, as after a "
+        "holds %d, quotes.bbs line %d, inside quote %d, as after a "
         "quote was added above it: the next run posts %s, and "
         "quote %d follows at line %d (write %d into it to post "
         "quote %d whole).",
