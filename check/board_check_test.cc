@@ -178,11 +178,11 @@ TEST(BoardCheckTest, HelpAndVersionTouchNothing) {
   ScopedTempDir dir;
   RunResult version = RunCheck(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.standard_output,
+  EXPECT_EQ(Paragraphs(version.standard_output),
             "dictumbox-check (Dictumbox) " DICTUMBOX_VERSION "\n");
   RunResult help = RunCheck(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.standard_output.rfind("Usage: dictumbox-check\n", 0), 0u);
+  EXPECT_EQ(help.standard_output.rfind("Usage: dictumbox-check", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -7,6 +7,20 @@ namespace check {
 
 const char kLineEnd[] = "\r\n";
 
+const std::string_view kVersionText =
+    "dictumbox-check (Dictumbox) " DICTUMBOX_VERSION "\r\n";
+const std::string_view kUsageText =
+    "Usage: dictumbox-check.exe\r\n"
+    "Checks the board in the current folder before the next run: reads\r\n"
+    "DIX.CFG, QUOTES.BBS and POINTER.NDX as a run reads them, says what the\r\n"
+    "next run will post into AUTO.ASC and where the pointer goes, and names\r\n"
+    "every trap with its line. It writes no file.\r\n"
+    "Exit status: 0 for a board with no trap, 1 when it found one, or the\r\n"
+    "run's own code (2, 5, ...) for a file a run could not open.\r\n"
+    "  dictumbox-check.exe --help     prints this text\r\n"
+    "  dictumbox-check.exe --version  prints the version\r\n"
+    "See dictumbox.txt beside the program.\r\n";
+
 int GlyphOf(uint8_t byte, char* out) {
   // The console takes the PC's own bytes; its controls would act.
   bool own = (byte >= 0x20 && byte != 0x7F && byte != 0xFF);

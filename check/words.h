@@ -4,6 +4,7 @@
 #define CHECK_WORDS_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "check/findings.h"
 
@@ -14,6 +15,9 @@ constexpr int kLongestGlyph = 4;
 
 // The line end of the platform's texts.
 extern const char kLineEnd[];
+// The answers to --version and --help, in the platform's terms.
+extern const std::string_view kVersionText;
+extern const std::string_view kUsageText;
 // A byte of a board file as the PC shows it, in the output's encoding;
 // returns how many bytes went into out.
 int GlyphOf(uint8_t byte, char* out);
