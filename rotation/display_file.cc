@@ -3,8 +3,6 @@
 
 namespace rotation {
 
-constexpr streams::CheckFile kThisFile = kDisplayFileFile;
-
 using streams::CheckIo;
 
 void WriteSpacerLine() {
@@ -15,9 +13,9 @@ void WriteSpacerLine() {
 void WriteHeader() {
   // Created first, so that a stop later in the run leaves no stale quote.
   streams::CreateForWriting(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kCreatingDisplay);
   streams::OpenForReading(Files.ConfigFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kOpeningConfig);
   CopyHeader();
 }
 
@@ -26,24 +24,24 @@ void CopyHeader() {
   streams::TextStream& display = Files.DisplayFile;
   for (;;) {
     bool line_ended = streams::AtEndOfLine(config);
-    CheckIo(kThisFile);
+    CheckIo(streams::kTestingHeaderEnd);
     if (line_ended) break;
     Run.CurrentChar = streams::ReadChar(config);
     streams::EndStatement(config);
-    CheckIo(kThisFile);
+    CheckIo(streams::kReadingHeader);
     streams::WriteChar(display, Run.CurrentChar);
     streams::EndStatement(display);
-    CheckIo(kThisFile);
+    CheckIo(streams::kWritingHeader);
   }
   streams::WriteLineEnd(display);
-  CheckIo(kThisFile);
+  CheckIo(streams::kEndingHeader);
   WriteSpacerLine();
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingHeaderSpacer);
   streams::SkipLine(config);
-  CheckIo(kThisFile);
+  CheckIo(streams::kSkippingHeaderRest);
   Run.PrefixCode = streams::ReadChar(config);
   streams::SkipLine(config);
-  CheckIo(kThisFile);
+  CheckIo(streams::kReadingPrefixCode);
 }
 
 }  // namespace rotation
