@@ -39,11 +39,11 @@ void SayConfig() {
 void SayQuotes() {
   char text[kLongestText];
   std::snprintf(text, sizeof text,
-                "quotes.bbs: %d quotes in %d counted lines, %s the %d that "
-                "the pointer can count.",
-                Board.quotes, Board.lines,
-                Board.lines > kReachableLines ? "more than" : "of",
-                kReachableLines);
+                "quotes.bbs: %d quote%s in %d counted line%s, %s the 32,768 "
+                "that the pointer can count.",
+                Board.quotes, Board.quotes == 1 ? "" : "s", Board.lines,
+                Board.lines == 1 ? "" : "s",
+                Board.lines > kReachableLines ? "more than" : "of");
   Say(text);
   if (Board.comes_round_by_fallback)
     Say("After the last quote, one run posts the fallback quote, then the "
@@ -199,6 +199,9 @@ void SumUpBoard() {
   if (Board.quotes_read) SayQuotes();
   if (Board.pointer_read && Board.quotes_read) SayPointer();
   if (Board.posted) SayNextRun();
+  if (Board.config_read && Board.quotes_read && !Board.pointer_read &&
+      ExitStatus() <= 1)
+    Say("Until pointer.ndx holds a number, no run posts a quote.");
   SayVerdict();
 }
 
