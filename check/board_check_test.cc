@@ -3,6 +3,7 @@
 // one the next run writes into auto.asc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -142,6 +143,20 @@ std::vector<TrapCase> TrapCases() {
   };
 }
 
+// The widest row of the report, in columns: an 80-column screen shows
+// each whole, with no row wrapped.
+size_t WidestRow(const std::string& output) {
+  size_t widest = 0, columns = 0;
+  for (char byte : output) {
+    if (byte == '\r' || byte == '\n') {
+      columns = 0;
+    } else if (StartsColumn(byte)) {
+      widest = std::max(widest, ++columns);
+    }
+  }
+  return widest;
+}
+
 TEST(BoardCheckTest, EachTrapIsSaidWithItsLineAndStatus) {
   for (const TrapCase& c : TrapCases()) {
     SCOPED_TRACE(c.name);
@@ -152,6 +167,7 @@ TEST(BoardCheckTest, EachTrapIsSaidWithItsLineAndStatus) {
     std::string said = Paragraphs(check.standard_output);
     EXPECT_EQ(check.status, c.status) << said;
     EXPECT_NE(said.find(c.finding), std::string::npos) << said;
+    EXPECT_LE(WidestRow(check.standard_output), 79u) << check.standard_output;
     if (c.traps > 0) {
       std::string count = std::to_string(c.traps) +
                           (c.traps == 1 ? " trap found" : " traps found");
