@@ -115,6 +115,12 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return kNoFailure;
 }
 
+// The memory host's files have no owners.
+uint16_t SharingOf(FileHandle, Sharing* sharing) {
+  *sharing = {false, 0, 0};
+  return kNoFailure;
+}
+
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   *copy = static_cast<FileHandle>(memory::handles.size());
   memory::handles.push_back(Opened(file));
