@@ -14,6 +14,7 @@
 #include "rotation/run_state.h"
 #include "streams/board_lock.h"
 #include "streams/failure_codes.h"
+#include "streams/host_files.h"
 #include "streams/host_process.h"
 #include "streams/text_stream.h"
 
@@ -190,6 +191,57 @@ void CheckQuotes() {
   SumUp(BoardFile::kQuotes);
 }
 
+constexpr uint32_t kGroupMayWrite = 020;
+
+// The bits and group of a board file, where it is there to be read.
+bool SharingOfFile(const char* name, streams::Sharing* sharing) {
+  streams::TextStream file;
+  streams::Bind(file, name);
+  streams::OpenForReading(file);
+  bool opened = streams::PendingError == streams::kNoFailure;
+  if (opened) opened = streams::SharingOf(file.handle, sharing) == 0;
+  streams::PendingError = streams::kNoFailure;
+  if (file.state == streams::StreamState::kReading) streams::Close(file);
+  return opened && sharing->kept;
+}
+
+// The file another node's account cannot write, where the board is set up
+// for several: the group that may write the one may not write the other.
+void JudgeSharing(const streams::Sharing& pointer,
+                  const streams::Sharing& display) {
+  bool pointer_shared = (pointer.mode & kGroupMayWrite) != 0;
+  bool display_shared = (display.mode & kGroupMayWrite) != 0;
+  if (!pointer_shared && !display_shared) return;
+  if (pointer_shared && display_shared && pointer.group == display.group)
+    return;
+  bool display_odd = !display_shared || pointer_shared;
+  BoardFile odd = display_odd ? BoardFile::kDisplay : BoardFile::kPointer;
+  BoardFile other = display_odd ? BoardFile::kPointer : BoardFile::kDisplay;
+  const streams::Sharing& odd_bits = display_odd ? display : pointer;
+  const streams::Sharing& other_bits = display_odd ? pointer : display;
+  char text[kLongestText];
+  std::snprintf(text, sizeof text,
+                "has mode %04o and group %lld, while %s has mode %04o and "
+                "group %lld: a node that runs as another account of %s's "
+                "group cannot write %s, and stops with Runtime error 005 "
+                "(chmod g+rw %s; chgrp --reference=%s %s).",
+                static_cast<unsigned>(odd_bits.mode),
+                static_cast<long long>(odd_bits.group), NameOf(other),
+                static_cast<unsigned>(other_bits.mode),
+                static_cast<long long>(other_bits.group), NameOf(other),
+                NameOf(odd), NameOf(odd), NameOf(other), NameOf(odd));
+  Trap(Kind::kSharedWrite, odd, kNoLine, text);
+}
+
+void CheckSharing() {
+  streams::Sharing pointer = {}, display = {};
+  if (!SharingOfFile(Files.PointerFile.name, &pointer) ||
+      !SharingOfFile(Files.DisplayFile.name, &display))
+    return;
+  JudgeSharing(pointer, display);
+  SumUp(BoardFile::kDisplay);
+}
+
 }  // namespace
 
 void CheckBoard() {
@@ -198,6 +250,7 @@ void CheckBoard() {
   CheckConfig();
   CheckPointer();
   CheckQuotes();
+  CheckSharing();
   SumUp(BoardFile::kPointer);
   SumUpBoard();
   EndCheck();

@@ -52,10 +52,6 @@ const PlatformMend kPlatformMends[] = {
     {Kind::kPointerNumber,
      {"Write a number into it; 1 starts again at the first quote:",
       "printf '1\\r\\n' > %s"}},
-    {Kind::kSharedWrite,
-     {"Give both files the read and write bits and the group of the nodes "
-      "(chmod 660, chgrp).",
-      nullptr}},
 };
 const int kPlatformMendCount = sizeof kPlatformMends / sizeof kPlatformMends[0];
 
