@@ -182,6 +182,4 @@ int ExitStatus() {
   return report.traps > 0 ? 1 : 0;
 }
 
-void ResetFindings() { report = decltype(report){}; }
-
 }  // namespace check

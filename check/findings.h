@@ -61,10 +61,6 @@ int TrapsFound();
 // for the first file it could not open.
 int ExitStatus();
 
-// Sets the report back as a process starts with it, for a test that
-// checks board after board in one process.
-void ResetFindings();
-
 }  // namespace check
 
 #endif  // CHECK_FINDINGS_H_
