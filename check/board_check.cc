@@ -28,6 +28,8 @@ namespace {
 using rotation::Files;
 using rotation::Run;
 
+constexpr int kLineEndBytes = 2;
+
 void Keep(const uint8_t* bytes, int count) {
   if (!Caught.keeping) return;
   Caught.total += count;
@@ -146,6 +148,10 @@ void CheckConfig() {
   Board.config_read = true;
   Caught.keeping = true;
   rotation::CopyHeader();
+  // All the display holds so far: the header and the spacer line, each
+  // with its CR LF.
+  Board.header_bytes =
+      Caught.total - 2 * kLineEndBytes - (sizeof rotation::kSpacerLine - 1);
   SurveyHeader();
   CheckPrefix();
   SumUp(BoardFile::kConfig);

@@ -10,6 +10,8 @@ namespace check {
 // Room for the display file of any real quote; a longer one is shown in
 // part, with the count of the rest.
 constexpr int kKeptDisplayBytes = 4096;
+// The counted lines the pointer reaches: it counts in 16 bits.
+constexpr int32_t kReachableLines = 32768;
 
 // Where a pointer leads in the rotation.
 struct Place {
@@ -31,6 +33,7 @@ struct Facts {
   bool config_read;
   bool pointer_read;
   bool quotes_read;
+  int64_t header_bytes;
   // The number in pointer.ndx, and as the run keeps it.
   int32_t pointer_value;
   int16_t pointer;

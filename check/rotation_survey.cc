@@ -17,9 +17,6 @@ namespace {
 using rotation::Files;
 using rotation::Run;
 
-// The counted lines the pointer reaches: it counts in 16 bits.
-constexpr int32_t kReachableLines = 32768;
-
 struct {
   streams::TextStream walker;
   streams::TextStream bytes;

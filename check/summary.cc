@@ -12,8 +12,6 @@
 namespace check {
 namespace {
 
-// The counted lines the pointer reaches: it counts in 16 bits.
-constexpr int32_t kReachableLines = 32768;
 // A row of the display file's picture: the line's number, then its glyphs.
 constexpr int kShownGlyphs = 72;
 constexpr int kMostShownRows = 32;
@@ -21,15 +19,12 @@ constexpr int kMostShownRows = 32;
 constexpr int kLongestPhrase = 160;
 
 void SayConfig() {
-  int header = 0;
-  while (header < Caught.kept &&
-         Caught.bytes[header] != streams::kCarriageReturn)
-    ++header;
+  long long header = Board.header_bytes;
   char glyph[kLongestGlyph + 1] = {};
   GlyphOf(rotation::Run.PrefixCode, glyph);
   char text[kLongestText];
   std::snprintf(text, sizeof text,
-                "dix.cfg: a header line of %d byte%s, and the prefix code %s "
+                "dix.cfg: a header line of %lld byte%s, and the prefix code %s "
                 "(byte %u).",
                 header, header == 1 ? "" : "s", glyph,
                 rotation::Run.PrefixCode);
