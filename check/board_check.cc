@@ -12,10 +12,11 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
-#include "streams/host_process.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "host/process.h"
+#include "rotation/board_turn.h"
 #include "streams/text_stream.h"
 
 namespace check {
@@ -46,13 +47,13 @@ constexpr streams::Device kNoScreen{Drop, CloseNothing};
 // exit statuses the SysOp reads in the manual.
 const char* MeaningOf(uint16_t code) {
   switch (code) {
-    case streams::kFileNotFound:
+    case host::kFileNotFound:
       return "is missing";
-    case streams::kPathNotFound:
+    case host::kPathNotFound:
       return "cannot be reached: a folder on its way is missing";
-    case streams::kNoFreeHandle:
+    case host::kNoFreeHandle:
       return "cannot be opened: no file handle is free";
-    case streams::kAccessDenied:
+    case host::kAccessDenied:
       return "is refused: it may not be read, or it is a folder, a FIFO or "
              "a device, or another user's link or file";
     default:
@@ -63,9 +64,8 @@ const char* MeaningOf(uint16_t code) {
 // A failure recorded on a file is said, not made a stop: the check goes
 // on with the other files and ends with the run's code.
 bool Failed(BoardFile file) {
-  uint16_t code = streams::PendingError;
-  if (code == streams::kNoFailure) return false;
-  streams::PendingError = streams::kNoFailure;
+  uint16_t code = streams::TakePendingFailure();
+  if (code == host::kNoFailure) return false;
   char text[kLongestText];
   std::snprintf(text, sizeof text,
                 "%s, so every run stops with Runtime error %03u until it is "
@@ -75,25 +75,25 @@ bool Failed(BoardFile file) {
   return true;
 }
 
-[[noreturn]] void EndCheck() { streams::EndProcess(ExitStatus()); }
+[[noreturn]] void EndCheck() { host::EndProcess(ExitStatus()); }
 
 void StartCheck() {
-  streams::KeepStandardHandlesOpen();
+  host::KeepStandardHandlesOpen();
   rotation::BindFiles();
   streams::OpenDeviceForWriting(Files.DisplayFile, kCaughtDisplay);
-  streams::OpenDeviceForWriting(console::ScreenOutput, kNoScreen);
+  streams::OpenDeviceForWriting(console::Console.ScreenOutput, kNoScreen);
 }
 
 // A reader's turn: the shared hold, so that no run is writing the pointer
 // while the check reads it.
 void WaitForTurn() {
-  while (!streams::TakeBoardTurn(Files.PointerFile.name,
-                                 streams::kLongestLockWaitMilliseconds, true)) {
-    if (streams::PendingError != streams::kNoFailure) break;
+  while (!rotation::TakeBoardTurn(Files.PointerFile, host::LongestBoardWait(),
+                                 true)) {
+    if (streams::PendingError != host::kNoFailure) break;
   }
-  if (streams::PendingError == streams::kAccessDenied) {
-    streams::PendingError = streams::kNoFailure;
-    FileFailed(BoardFile::kPointer, streams::kAccessDenied,
+  if (streams::PendingError == host::kAccessDenied) {
+    streams::TakePendingFailure();
+    FileFailed(BoardFile::kPointer, host::kAccessDenied,
                "was held by another run of the board, or by anyone else who "
                "may read it, for over 10 seconds: nothing was checked (a run "
                "stops so with Runtime error 005).");
@@ -162,8 +162,8 @@ void CheckPointer() {
   if (Failed(BoardFile::kPointer)) return;
   int32_t value = streams::ReadNumber(Files.PointerFile);
   streams::SkipLine(Files.PointerFile);
-  if (streams::PendingError == streams::kMalformedNumber) {
-    streams::PendingError = streams::kNoFailure;
+  if (streams::PendingError == host::kMalformedNumber) {
+    streams::TakePendingFailure();
     Trap(Kind::kPointerNumber, BoardFile::kPointer, kNoLine,
          "does not hold a well-formed number, so every run stops with "
          "Runtime error 106 until it is mended.");
@@ -200,21 +200,21 @@ void CheckQuotes() {
 constexpr uint32_t kGroupMayWrite = 020;
 
 // The bits and group of a board file, where it is there to be read.
-bool SharingOfFile(const char* name, streams::Sharing* sharing) {
+bool SharingOfFile(const char* name, host::Sharing* sharing) {
   streams::TextStream file;
   streams::Bind(file, name);
   streams::OpenForReading(file);
-  bool opened = streams::PendingError == streams::kNoFailure;
-  if (opened) opened = streams::SharingOf(file.handle, sharing) == 0;
-  streams::PendingError = streams::kNoFailure;
+  bool opened = streams::PendingError == host::kNoFailure;
+  if (opened) opened = host::SharingOf(file.handle, sharing) == 0;
+  streams::TakePendingFailure();
   if (file.state == streams::StreamState::kReading) streams::Close(file);
   return opened && sharing->kept;
 }
 
 // The file another node's account cannot write, where the board is set up
 // for several: the group that may write the one may not write the other.
-void JudgeSharing(const streams::Sharing& pointer,
-                  const streams::Sharing& display) {
+void JudgeSharing(const host::Sharing& pointer,
+                  const host::Sharing& display) {
   bool pointer_shared = (pointer.mode & kGroupMayWrite) != 0;
   bool display_shared = (display.mode & kGroupMayWrite) != 0;
   if (!pointer_shared && !display_shared) return;
@@ -223,8 +223,8 @@ void JudgeSharing(const streams::Sharing& pointer,
   bool display_odd = !display_shared || pointer_shared;
   BoardFile odd = display_odd ? BoardFile::kDisplay : BoardFile::kPointer;
   BoardFile other = display_odd ? BoardFile::kPointer : BoardFile::kDisplay;
-  const streams::Sharing& odd_bits = display_odd ? display : pointer;
-  const streams::Sharing& other_bits = display_odd ? pointer : display;
+  const host::Sharing& odd_bits = display_odd ? display : pointer;
+  const host::Sharing& other_bits = display_odd ? pointer : display;
   char text[kLongestText];
   std::snprintf(text, sizeof text,
                 "has mode %04o and group %lld, while %s has mode %04o and "
@@ -240,7 +240,7 @@ void JudgeSharing(const streams::Sharing& pointer,
 }
 
 void CheckSharing() {
-  streams::Sharing pointer = {}, display = {};
+  host::Sharing pointer = {}, display = {};
   if (!SharingOfFile(Files.PointerFile.name, &pointer) ||
       !SharingOfFile(Files.DisplayFile.name, &display))
     return;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "check/words.h"
-#include "streams/host_process.h"
+#include "host/process.h"
 
 namespace check {
 namespace {
@@ -45,7 +45,7 @@ void WriteRow(const char* bytes, int count, int indent) {
   std::memcpy(row + indent, bytes, static_cast<size_t>(count));
   size_t ending = std::strlen(kLineEnd);
   std::memcpy(row + indent + count, kLineEnd, ending);
-  streams::WriteToStandardOutput(row,
+  host::WriteToStandardOutput(row,
                                  static_cast<size_t>(indent + count) + ending);
 }
 

@@ -8,7 +8,7 @@
 #include "check/check_state.h"
 #include "check/findings.h"
 #include "rotation/run_state.h"
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
 #include "streams/text_stream.h"
 
 namespace check {
@@ -31,9 +31,8 @@ struct {
 } survey;
 
 bool Stopped() {
-  uint16_t code = streams::PendingError;
-  if (code == streams::kNoFailure) return false;
-  streams::PendingError = streams::kNoFailure;
+  uint16_t code = streams::TakePendingFailure();
+  if (code == host::kNoFailure) return false;
   FileFailed(BoardFile::kQuotes, code,
              "could not be read to its end, so a run may stop there too.");
   return true;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "streams/failure_codes.h"
-#include "streams/host_process.h"
+#include "host/failure_codes.h"
+#include "host/process.h"
 
 namespace rotation {
 namespace {
@@ -28,15 +28,15 @@ constexpr std::string_view kUsageText =
 constexpr int kLongestReport = 96;
 
 int Answer(std::string_view text, const char* program) {
-  uint16_t code = streams::WriteToStandardOutput(text.data(), text.size());
-  if (code == streams::kNoFailure) return 0;
+  uint16_t code = host::WriteToStandardOutput(text.data(), text.size());
+  if (code == host::kNoFailure) return 0;
   char report[kLongestReport];
   int length = std::snprintf(report, sizeof report,
                              "%s: write error on standard output: "
                              "code %03u\n",
                              program, code % 1000u);
   if (length >= kLongestReport) length = kLongestReport - 1;
-  streams::WriteToStandardError(report, static_cast<size_t>(length));
+  host::WriteToStandardError(report, static_cast<size_t>(length));
   return code;
 }
 
