@@ -7,8 +7,8 @@
 #include "check/byte_survey.h"
 #include "check/check_state.h"
 #include "check/findings.h"
-#include "rotation/run_state.h"
 #include "host/failure_codes.h"
+#include "rotation/run_state.h"
 #include "streams/text_stream.h"
 
 namespace check {
