@@ -11,12 +11,12 @@
 #include "check/words.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "rotation/run_state.h"
 #include "host/failure_codes.h"
 #include "host/files.h"
 #include "host/host.h"
 #include "host/process.h"
 #include "rotation/board_turn.h"
+#include "rotation/run_state.h"
 #include "streams/text_stream.h"
 
 namespace check {
@@ -88,7 +88,7 @@ void StartCheck() {
 // while the check reads it.
 void WaitForTurn() {
   while (!rotation::TakeBoardTurn(Files.PointerFile, host::LongestBoardWait(),
-                                 true)) {
+                                  true)) {
     if (streams::PendingError != host::kNoFailure) break;
   }
   if (streams::PendingError == host::kAccessDenied) {
@@ -213,8 +213,7 @@ bool SharingOfFile(const char* name, host::Sharing* sharing) {
 
 // The file another node's account cannot write, where the board is set up
 // for several: the group that may write the one may not write the other.
-void JudgeSharing(const host::Sharing& pointer,
-                  const host::Sharing& display) {
+void JudgeSharing(const host::Sharing& pointer, const host::Sharing& display) {
   bool pointer_shared = (pointer.mode & kGroupMayWrite) != 0;
   bool display_shared = (display.mode & kGroupMayWrite) != 0;
   if (!pointer_shared && !display_shared) return;

@@ -46,7 +46,7 @@ void WriteRow(const char* bytes, int count, int indent) {
   size_t ending = std::strlen(kLineEnd);
   std::memcpy(row + indent + count, kLineEnd, ending);
   host::WriteToStandardOutput(row,
-                                 static_cast<size_t>(indent + count) + ending);
+                              static_cast<size_t>(indent + count) + ending);
 }
 
 // The bytes of text from start that fill at most width columns; the last
