@@ -28,6 +28,7 @@ decltype(host::OpenExisting) OpenExisting;
 decltype(host::HeldOpenElsewhere) HeldOpenElsewhere;
 decltype(host::IsSameFile) IsSameFile;
 decltype(host::ShareOpenFile) ShareOpenFile;
+decltype(host::SharingOf) SharingOf;
 // The failure code for the host's last error, which the lock reports too.
 uint16_t CodeForLastError(bool writing);
 // Closes every file the run still has open, passing nothing on: for a run

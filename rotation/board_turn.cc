@@ -39,24 +39,32 @@ struct {
   // tries to.
   uint16_t write_code = kNoFailure;
   bool taken = false;
+  // A run that only reads (a check of the board) takes the shared hold at
+  // once, and waits for no file held open: reading shares with any holder.
+  bool reading_only = false;
+  // The file the run writes, which another program may hold open; empty
+  // for a run that writes none.
   char display[streams::kLongestStreamName + 1] = {};
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
-// One that another program holds open without the sharing the run needs
-// (waited for about milliseconds) is *held: the board is not the run's
-// yet, and a pointer opened for reading would stop the run only after the
-// display file was written.
+// One that another program holds open without the sharing a writing run
+// needs (waited for about milliseconds) is *held: the board is not the
+// run's yet, and a pointer opened for reading would stop the run only
+// after the display file was written.
 uint16_t OpenPointer(const char* name, int milliseconds, FileHandle* handle,
                      bool* shared, bool* held) {
-  *held = host::HeldOpenElsewhere(name, Access::kInPlace, milliseconds);
+  *held = !lock.reading_only &&
+          host::HeldOpenElsewhere(name, Access::kInPlace, milliseconds);
   if (*held) return kNoFailure;
-  uint16_t write_code = host::OpenExisting(name, Access::kInPlace, handle);
+  uint16_t write_code =
+      lock.reading_only ? kAccessDenied
+                        : host::OpenExisting(name, Access::kInPlace, handle);
   *shared = write_code != kNoFailure;
   if (write_code != kAccessDenied && write_code != kWriteProtected)
     return write_code;
   // Opened by another program since the look above.
-  *held = write_code == kAccessDenied &&
+  *held = !lock.reading_only && write_code == kAccessDenied &&
           host::HeldOpenElsewhere(name, Access::kInPlace, 0);
   if (*held) return kNoFailure;
   uint16_t code = host::OpenExisting(name, Access::kRead, handle);
@@ -161,7 +169,8 @@ uint16_t TryForTurn(const char* pointer_name, int milliseconds, bool* ready) {
     if (code != kNoFailure || moved) return code;
   }
   // The board is the run's; the display file is waited for under its lock.
-  *ready = !host::HeldOpenElsewhere(lock.display, Access::kEmpty,
+  *ready = lock.display[0] == '\0' ||
+           !host::HeldOpenElsewhere(lock.display, Access::kEmpty,
                                     just_taken ? 0 : milliseconds);
   return kNoFailure;
 }
@@ -169,12 +178,14 @@ uint16_t TryForTurn(const char* pointer_name, int milliseconds, bool* ready) {
 }  // namespace
 
 bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
-                   int longest_wait) {
+                   int longest_wait, bool reading_only) {
   int slice = 0;
   if (!lock.begun) {
     lock.begun = true;
+    lock.reading_only = reading_only;
     lock.deadline = host::MonotonicMilliseconds() + longest_wait;
-    std::strncpy(lock.display, display_name, streams::kLongestStreamName);
+    if (display_name != nullptr)
+      std::strncpy(lock.display, display_name, streams::kLongestStreamName);
   } else {
     int64_t left = lock.deadline - host::MonotonicMilliseconds();
     if (left <= 0) {
