@@ -7,9 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" build windows
 cd "$root"
 export WINEDEBUG=-all
-# wine makes its prefix on first use; a server kept running for the tests
-# spares every test its start.
-export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
+# The tests' own wine prefix, which wine makes on first use; a server kept
+# running for the tests spares every test its start. Never the caller's
+# prefix: its server is ended below.
+export WINEPREFIX="$root/build/wine"
 # A double-clicked run waits for a key only in a console window the SysOp
 # can see, which wine draws only on a display: the tests get a virtual one
 # of their own. Wine's desktop keeps the display its server began with, so
