@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -43,6 +44,7 @@ using testing_support::RunResult;
 using testing_support::ScopedTempDir;
 using testing_support::StartDictumbox;
 using testing_support::StartedRun;
+using testing_support::WaitUntilRunHasOpen;
 using testing_support::WriteBoard;
 using testing_support::WriteFile;
 
@@ -881,6 +883,137 @@ TEST(BoardSafetyTest, ClosedStandardHandlesAreNeverABoardFile) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(ReadFile(dir.File("auto.asc")), c.display);
   }
+}
+
+// What a standard handle the run had to fill stands for, seen from outside
+// through the run's own handles.
+enum class Filled { kNullDevice, kNoFile, kSomethingElse };
+
+Filled WhatFills(int process, int handle) {
+  std::string name =
+      "/proc/" + std::to_string(process) + "/fd/" + std::to_string(handle);
+  std::error_code error;
+  std::string target = std::filesystem::read_symlink(name, error).string();
+  if (target.rfind("/memfd:", 0) == 0 || target.rfind("pipe:[", 0) == 0)
+    return Filled::kNoFile;
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+      info.st_rdev == makedev(1, 3))
+    return Filled::kNullDevice;
+  return Filled::kSomethingElse;
+}
+
+// Root starts the program in a chroot or namespace whose /dev another
+// account may shape (as BBS hosts run doors), with its standard handles
+// closed: each closed handle is filled with the system's own null device,
+// reached through folders nobody else may write and without following a
+// link, or else with something that is no file at all. No board file and
+// nothing planted takes a handle's number, so the fatal message of a
+// missing dix.cfg lands nowhere.
+TEST(BoardSafetyTest, ClosedStandardHandlesTakeNothingAnAccountCouldPlant) {
+  enum Shape {
+    kTheSystemsDev,
+    kNoDevAtAll,
+    kOthersLinkToASecret,
+    kOthersOwnFile,
+    kOthersRealNullDevice,  // a null device, but in a folder they may change
+    kRootsLinkToARealNullDevice,
+    kRootsOtherDevice,
+    kRootsPlainFile,
+    kRootsOwnNullDevice,
+  };
+  const struct {
+    Shape shape;
+    Filled filled;
+  } kCases[] = {
+      {kTheSystemsDev, Filled::kNullDevice},
+      {kNoDevAtAll, Filled::kNoFile},
+      {kOthersLinkToASecret, Filled::kNoFile},
+      {kOthersOwnFile, Filled::kNoFile},
+      {kOthersRealNullDevice, Filled::kNoFile},
+      {kRootsLinkToARealNullDevice, Filled::kNoFile},
+      {kRootsOtherDevice, Filled::kNoFile},
+      {kRootsPlainFile, Filled::kNoFile},
+      {kRootsOwnNullDevice, Filled::kNullDevice},
+  };
+  bool as_root = geteuid() == 0;
+  for (const auto& c : kCases) {
+    if (c.shape != kTheSystemsDev && !(as_root && HaveNobody())) continue;
+    SCOPED_TRACE(c.shape);
+    ScopedTempDir dir, dev, outside;
+    WriteBoard(dir, Board{});
+    unlink(dir.File("dix.cfg").c_str());
+    std::string secret = outside.File("secret");
+    WriteFile(secret, kSecret);
+    chmod(secret.c_str(), 0600);
+    std::string null = dev.File("null");
+    chmod(dev.path().c_str(), 0755);
+    const passwd* nobody = getpwnam("nobody");
+    bool others = c.shape == kOthersLinkToASecret ||
+                  c.shape == kOthersOwnFile || c.shape == kOthersRealNullDevice;
+    if (others) {
+      ASSERT_EQ(chown(dev.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    switch (c.shape) {
+      case kOthersLinkToASecret:
+        ASSERT_TRUE(AsNobody(
+            [&] { return symlink(secret.c_str(), null.c_str()) == 0; }));
+        break;
+      case kOthersOwnFile:
+        ASSERT_TRUE(AsNobody([&] {
+          int file = open(null.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+          return file >= 0 && close(file) == 0;
+        }));
+        break;
+      case kOthersRealNullDevice:
+      case kRootsOwnNullDevice:
+        ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        break;
+      case kRootsLinkToARealNullDevice:
+        ASSERT_EQ(
+            mknod(dev.File("real-null").c_str(), S_IFCHR | 0666, makedev(1, 3)),
+            0);
+        ASSERT_EQ(symlink(dev.File("real-null").c_str(), null.c_str()), 0);
+        break;
+      case kRootsOtherDevice:
+        ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+        break;
+      case kRootsPlainFile:
+        WriteFile(null, "");
+        break;
+      case kTheSystemsDev:
+      case kNoDevAtAll:
+        break;
+    }
+    ChildLimits limits;
+    limits.close_standard_handles = true;
+    if (c.shape != kTheSystemsDev) limits.fake_dev = dev.path();
+    int holder = HoldBoard(dir.path());
+    StartedRun started = StartDictumbox(dir.path(), {}, limits);
+    // Once the run waits for the board its handles are what they will be.
+    bool waiting = WaitUntilRunHasOpen(started, dir.File("pointer.ndx"));
+    for (int handle = 0; handle <= 2 && waiting; ++handle) {
+      EXPECT_EQ(WhatFills(started.process, handle), c.filled)
+          << "standard handle " << handle;
+    }
+    close(holder);
+    RunResult run = FinishDictumbox(started);
+    if (run.status == testing_support::kNoReadOnlyMount)
+      GTEST_SKIP() << "this machine allows no mount namespace";
+    EXPECT_TRUE(waiting) << "the run ended with " << run.status
+                         << " before it waited for the board";
+    if (std::filesystem::exists(null) && c.shape != kOthersLinkToASecret) {
+      EXPECT_EQ(testing_support::FileSize(null), 0u);
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(ReadFile(secret), kSecret);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")), "");
+  }
+  if (!(as_root && HaveNobody()))
+    GTEST_SKIP() << "only the system's own /dev was tried: a /dev of "
+                    "another shape takes root, \"nobody\" and a mount "
+                    "namespace";
 }
 
 }  // namespace

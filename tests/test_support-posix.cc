@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "streams/board_lock.h"
@@ -134,14 +135,16 @@ StartedRun StartDictumbox(const std::string& dir,
                    MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     };
     bool own_mounts = limits.read_only_folder || limits.read_only_pointer ||
-                      !limits.fake_proc.empty();
+                      !limits.fake_proc.empty() || !limits.fake_dev.empty();
     if (own_mounts &&
         (unshare(CLONE_NEWNS) != 0 ||
          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
          (limits.read_only_folder && !bind_read_only(dir)) ||
          (limits.read_only_pointer && !bind_read_only(dir + "/pointer.ndx")) ||
          (!limits.fake_proc.empty() && mount(limits.fake_proc.c_str(), "/proc",
-                                             nullptr, MS_BIND, nullptr) != 0)))
+                                             nullptr, MS_BIND, nullptr) != 0) ||
+         (!limits.fake_dev.empty() && mount(limits.fake_dev.c_str(), "/dev",
+                                            nullptr, MS_BIND, nullptr) != 0)))
       _exit(kNoReadOnlyMount);
     if (chdir(dir.c_str()) != 0) _exit(120);
     if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
@@ -210,6 +213,35 @@ RunResult FinishDictumbox(const StartedRun& run) {
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   return result;
+}
+
+bool WaitUntilRunHasOpen(const StartedRun& run, const std::string& file) {
+  std::string wanted = std::filesystem::weakly_canonical(file).string();
+  int process = run.program >= 0 ? run.program : run.process;
+  std::string handles = "/proc/" + std::to_string(process) + "/fd";
+  std::string program = "/proc/" + std::to_string(process) + "/exe";
+  std::error_code error;
+  auto test = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (;;) {
+    // Before its exec the child still holds the test's own handles.
+    bool started = std::filesystem::read_symlink(program, error) != test;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(handles, error)) {
+      if (!started) break;
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+        return true;
+    }
+    // A process that has ended (a zombie has no handles) never opens it.
+    std::string state;
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::getline(stat, state);
+    size_t after_name = state.rfind(')');
+    if (after_name == std::string::npos || after_name + 2 >= state.size() ||
+        state[after_name + 2] == 'Z')
+      return false;
+    usleep(1000);
+  }
 }
 
 RunResult RunDictumbox(const std::string& dir,

@@ -44,6 +44,9 @@ struct ChildLimits {
   // A folder bound over /proc in a private mount namespace, as a chroot
   // without the proc file system has one; same failure as above.
   std::string fake_proc;
+  // A folder bound over /dev likewise, as a chroot whose /dev another
+  // account owns has one, or an empty one for a chroot with no /dev.
+  std::string fake_dev;
   // The run's folder removed once the child stands in it.
   bool remove_folder = false;
   // The mask the program starts with, or the test's own when negative.
@@ -115,6 +118,11 @@ int HoldBoard(const std::string& dir);
 // script's "&" or under nohup would pass on SIGINT, SIGQUIT or SIGHUP
 // ignored, and the program keeps what it is started with. POSIX only.
 void ResetSignals();
+
+// Waits, without a bound of time, until the run's program has the file
+// open (so has come that far in its run): true then, false once it has
+// ended without. POSIX only.
+bool WaitUntilRunHasOpen(const StartedRun& run, const std::string& file);
 
 // True when the machine has an unprivileged "nobody" to run a case as.
 bool HaveNobody();
