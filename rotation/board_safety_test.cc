@@ -34,6 +34,7 @@ using testing_support::AsNobody;
 using testing_support::Board;
 using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
+using testing_support::FatalLocation;
 using testing_support::FileExists;
 using testing_support::FinishDictumbox;
 using testing_support::HaveNobody;
@@ -356,6 +357,21 @@ TEST(BoardSafetyTest, HardLinksAnotherUserMayHavePlantedAreRefused) {
   }
 }
 
+// Gives the board's folder its owner and mode, runs root's run or
+// nobody's in it, and expects the status, with the pointer moved on only
+// where the run ended well.
+RunResult RunInFolderOf(const ScopedTempDir& dir, uid_t owner, mode_t mode,
+                        bool run_as_root, int status) {
+  EXPECT_EQ(chown(dir.path().c_str(), owner, 0), 0);
+  EXPECT_EQ(chmod(dir.path().c_str(), mode), 0);
+  ChildLimits limits;
+  limits.as_nobody = !run_as_root;
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  EXPECT_EQ(run.status, status) << run.standard_output;
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), status == 0 ? "4\r\n" : "1\r\n");
+  return run;
+}
+
 // Who may have given the pointer its name: the folder's owner and its
 // write bits against the file's owner and its number of names, for a root
 // run and another user's. Root stands in for every user, making each file,
@@ -428,14 +444,7 @@ TEST(BoardSafetyTest, PointerIsUsedOnlyWhereNobodyElseCouldHaveNamedIt) {
       ASSERT_EQ(
           link(dir.File("pointer.ndx").c_str(), dir.File("second").c_str()), 0);
     }
-    ASSERT_EQ(chown(dir.path().c_str(), folder_uid, 0), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), c.folder_mode), 0);
-    ChildLimits limits;
-    limits.as_nobody = !c.run_as_root;
-    RunResult run = RunDictumbox(dir.path(), {}, limits);
-    EXPECT_EQ(run.status, c.status) << run.standard_output;
-    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
-              c.status == 0 ? "4\r\n" : "1\r\n");
+    RunInFolderOf(dir, folder_uid, c.folder_mode, c.run_as_root, c.status);
   }
 }
 
@@ -808,6 +817,92 @@ TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
       EXPECT_LT(waited, 3 * bound);
     }
   }
+}
+
+// A device node under auto.asc that the board's account could have put
+// there (a root device given a second name where hard links are not
+// guarded, or moved in from a /dev the account owns) is never written by a
+// root run, nor by a run in another's folder; the board's own owner's
+// device in a folder only that owner may write is, as the SysOp's own
+// auto.asc -> /dev/null is. Root makes every node and name itself, as the
+// account would have them. A node with a terminal's numbers would show
+// what reached it on the terminal's other side; one with the null
+// device's numbers shows it by the status and the pointer.
+TEST(BoardSafetyTest, DevicesAnotherAccountCouldHavePlacedAreNotWritten) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP() << "device nodes and owners of the test's choosing take "
+                    "root and \"nobody\"";
+  enum Who { kRoot, kNobody };
+  enum Node { kNullNumbers, kTerminalNumbers, kLinkToTheNullDevice };
+  const struct {
+    bool run_as_root;
+    Who folder_owner;
+    mode_t folder_mode;
+    Node node;
+    Who node_owner;
+    bool second_name;
+    int status;
+  } kCases[] = {
+      // Root's run.
+      {true, kRoot, 0755, kNullNumbers, kRoot, false, 0},  // root's own board
+      {true, kRoot, 0755, kLinkToTheNullDevice, kRoot, false, 0},
+      {true, kRoot, 0755, kNullNumbers, kRoot, true, 5},
+      {true, kRoot, 0755, kTerminalNumbers, kRoot, true, 5},
+      {true, kRoot, 0775, kNullNumbers, kRoot, false, 5},
+      {true, kRoot, 0777, kNullNumbers, kRoot, false, 5},
+      {true, kRoot, 01777, kTerminalNumbers, kRoot, false, 5},
+      {true, kNobody, 0755, kNullNumbers, kRoot, false, 5},  // moved in
+      {true, kNobody, 0755, kTerminalNumbers, kRoot, false, 5},
+      {true, kNobody, 0755, kNullNumbers, kNobody, false, 0},  // the owner's
+      {true, kNobody, 0755, kNullNumbers, kNobody, true, 5},
+      {true, kNobody, 0777, kNullNumbers, kNobody, false, 5},
+      // Another user's run: in root's folder as root's, in its own as today.
+      {false, kRoot, 0755, kNullNumbers, kRoot, false, 0},
+      {false, kRoot, 0777, kNullNumbers, kRoot, false, 5},
+      {false, kRoot, 0755, kNullNumbers, kRoot, true, 5},
+      {false, kNobody, 0777, kNullNumbers, kRoot, false, 0},
+      {false, kNobody, 0755, kNullNumbers, kRoot, true, 0},
+  };
+  const passwd* nobody = getpwnam("nobody");
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  struct stat terminal;
+  ASSERT_EQ(stat(ptsname(master), &terminal), 0);
+  for (const auto& c : kCases) {
+    auto uid_of = [&](Who who) { return who == kRoot ? 0 : nobody->pw_uid; };
+    SCOPED_TRACE(testing::Message()
+                 << (c.run_as_root ? "root" : "nobody") << " runs; folder "
+                 << uid_of(c.folder_owner) << " mode " << std::oct
+                 << c.folder_mode << std::dec << "; node " << c.node << " of "
+                 << uid_of(c.node_owner)
+                 << (c.second_name ? " with a second name" : ""));
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    chmod(dir.File("pointer.ndx").c_str(), 0666);
+    std::string display = dir.File("auto.asc");
+    if (c.node == kLinkToTheNullDevice) {
+      ASSERT_EQ(symlink("/dev/null", display.c_str()), 0);
+    } else {
+      dev_t numbers = c.node == kNullNumbers ? makedev(1, 3) : terminal.st_rdev;
+      ASSERT_EQ(mknod(display.c_str(), S_IFCHR | 0666, numbers), 0);
+      ASSERT_EQ(chown(display.c_str(), uid_of(c.node_owner), 0), 0);
+      ASSERT_EQ(chmod(display.c_str(), 0666), 0);
+    }
+    if (c.second_name) {
+      ASSERT_EQ(link(display.c_str(), dir.File("second").c_str()), 0);
+    }
+    RunResult run = RunInFolderOf(dir, uid_of(c.folder_owner), c.folder_mode,
+                                  c.run_as_root, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(FatalLocation(run).substr(0, 4), "0002") << "at the display";
+    }
+    char shown[64];
+    EXPECT_LT(read(master, shown, sizeof shown), 0)
+        << "bytes reached the terminal";
+  }
+  close(master);
 }
 
 // A terminal as the display file whose reader falls behind (a slow line,

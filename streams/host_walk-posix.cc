@@ -80,27 +80,93 @@ bool LinkIsTrusted(const struct stat& link) {
   return link.st_uid == geteuid() || link.st_uid == 0;
 }
 
-// A second name of a file says nothing of who gave it: with the kernel's
-// rule off, anyone who may write the folder can link any file there, root's
-// own included. So a file with more than one name is used only where nobody
-// but root and the folder's owner may add names, and then only when that
-// owner could not have used it against the run: the folder is the running
-// user's or root's, or the file is the folder owner's own.
-bool PlantedHardLink(const struct stat& file, const struct stat& folder) {
-  if (file.st_nlink <= 1) return false;
-  if (OthersMayWrite(folder)) return true;
-  bool owner_is_trusted = folder.st_uid == geteuid() || folder.st_uid == 0;
-  return !owner_is_trusted && file.st_uid != folder.st_uid;
+// What decides whether someone other than the run's user, root or the
+// folder's owner could have given a file its name in its folder.
+struct Placement {
+  bool second_name;
+  bool others_may_write;  // a group or other write bit on the folder
+  bool shared_sticky;     // sticky, and others may write
+  // The folder is the running user's or root's: nobody else adds names.
+  bool folder_trusted;
+  bool runs_own;       // the file is the running user's
+  bool folder_owners;  // the file is the folder owner's
+  // The running user, not root, owns the folder: what is in it is theirs
+  // to have put there.
+  bool run_owns_folder;
+};
+
+Placement PlacementOf(const struct stat& file, const struct stat& folder) {
+  uid_t user = geteuid();
+  bool others = OthersMayWrite(folder);
+  return {file.st_nlink > 1,
+          others,
+          others && (folder.st_mode & S_ISVTX) != 0,
+          folder.st_uid == user || folder.st_uid == 0,
+          file.st_uid == user,
+          file.st_uid == folder.st_uid,
+          folder.st_uid == user && user != 0};
 }
 
-// In a sticky folder that others may write (as /tmp, or a drop folder), a
-// name another user added under a board's name (QUOTES.BBS beside quotes.bbs)
-// is used only when it is the running user's or the folder owner's.
-bool PlantedFile(const struct stat& file, const struct stat& folder) {
-  bool shared_sticky =
-      (folder.st_mode & S_ISVTX) != 0 && OthersMayWrite(folder);
-  return shared_sticky && file.st_uid != geteuid() &&
-         file.st_uid != folder.st_uid;
+enum Kind : uint8_t {
+  kLink = 1,
+  kRegularFile = 2,
+  // A device, a FIFO or a socket: the board's account can make none, but
+  // it can give a second name to root's, or move one in from a /dev of
+  // its own; a root run would write the display into a disk, the kernel's
+  // log or a terminal.
+  kNode = 4,
+};
+
+uint8_t KindOf(const struct stat& file) {
+  if (S_ISLNK(file.st_mode)) return kLink;
+  return S_ISREG(file.st_mode) ? kRegularFile : kNode;
+}
+
+// Each row refuses the kinds it names where its test holds.
+const struct {
+  uint8_t kinds;
+  bool (*refuses)(const Placement&);
+} kOwnershipRules[] = {
+    // Another name given to a file in a folder others may write could be a
+    // link to any file of yours or root's.
+    {kLink | kRegularFile,
+     [](const Placement& p) { return p.second_name && p.others_may_write; }},
+    // Where only the folder's owner adds names, the owner must be the run's
+    // user or root, or the file the owner's own.
+    {kLink | kRegularFile,
+     [](const Placement& p) {
+       return p.second_name && !p.folder_trusted && !p.folder_owners;
+     }},
+    // In a shared sticky folder (/tmp, a drop folder), a name another user
+    // added under a board's name (QUOTES.BBS beside quotes.bbs).
+    {kRegularFile,
+     [](const Placement& p) {
+       return p.shared_sticky && !p.runs_own && !p.folder_owners;
+     }},
+    // A node is written only where nobody but its folder's owner could have
+    // put it: one name, a folder only its owner may write, and the node the
+    // owner's own where the owner is neither root nor the run's user. The
+    // SysOp's own devices (auto.asc -> /dev/null) pass; a run in its own
+    // folder keeps what it put there.
+    {kNode,
+     [](const Placement& p) { return !p.run_owns_folder && p.second_name; }},
+    {kNode,
+     [](const Placement& p) {
+       return !p.run_owns_folder && p.others_may_write;
+     }},
+    {kNode,
+     [](const Placement& p) {
+       return !p.run_owns_folder && !p.folder_trusted && !p.folder_owners;
+     }},
+};
+
+bool PlacedByAnother(const struct stat& file, const struct stat& folder) {
+  Placement placement = PlacementOf(file, folder);
+  uint8_t kind = KindOf(file);
+  for (const auto& rule : kOwnershipRules) {
+    if ((rule.kinds & kind) != 0 && rule.refuses(placement)) return true;
+  }
+  return false;
 }
 
 // Where the walk along a name stands: an O_PATH handle of the folder the
@@ -127,7 +193,7 @@ uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
   struct stat folder;
   if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
     return CodeForErrno(errno, Direction::kReading);
-  if (!LinkIsTrusted(info) || PlantedHardLink(info, folder))
+  if (!LinkIsTrusted(info) || PlacedByAnother(info, folder))
     return kAccessDenied;
   if (++walk.links > kMostLinks) return kGeneralFailure;  // a loop of links
   char target[PATH_MAX];
@@ -232,8 +298,7 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
   struct stat folder;
   if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
     return CodeForErrno(errno, Direction::kReading);
-  if (regular && (PlantedHardLink(info, folder) || PlantedFile(info, folder)))
-    return kAccessDenied;
+  if (PlacedByAnother(info, folder)) return kAccessDenied;
   // Opening a device must not wait on a modem line.
   int flags = FlagsFor(access) | kOpenFlags | (device ? O_NONBLOCK : 0);
   Descriptor file(Reopen(look, flags));
