@@ -263,8 +263,9 @@ TEST(RunSequenceTest, HostRefusalsStopAtTheirCheckAndKeepThePointer) {
       {"dix.cfg is a folder", "dix.cfg", -1, false, 5, kDisplayFileFile},
       {"pointer.ndx is a folder", "pointer.ndx", -1, false, 5, kQuoteCopyFile},
       {"quotes.bbs is a folder", "quotes.bbs", -1, false, 5, kQuoteCopyFile},
-      // The standard handles, the board's lock and auto.asc.
-      {"too few handles", nullptr, 5, false, 4, kDisplayFileFile},
+      // The standard handles and the board's lock: out of handles is no
+      // board without locks.
+      {"too few handles", nullptr, 5, false, 4, kRunSequenceFile},
       {"read-only file system", nullptr, -1, true, 150, kDisplayFileFile},
   };
   for (const auto& c : kCases) {
@@ -300,7 +301,9 @@ TEST(RunSequenceTest, HostRefusalsStopAtTheirCheckAndKeepThePointer) {
 // A run short of handles that stops at the display file's creation leaves
 // the display as it stood, absent or with its old text, since everything
 // there that can fail comes first. The limits run from too few for a
-// sanitized program's loader to enough for the whole run.
+// sanitized program's loader to enough for the whole run. The pointer is
+// missing, so that the board's lock, which holds it open and runs short
+// first, leaves the creation the first step to meet the limit.
 TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
   std::string creation;  // the check a display file that is a folder meets
   {
@@ -321,6 +324,7 @@ TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
       SCOPED_TRACE(limit);
       ScopedTempDir dir;
       WriteBoard(dir, Board{});
+      unlink(dir.File("pointer.ndx").c_str());
       if (c.before != nullptr) WriteFile(dir.File("auto.asc"), c.before);
       ChildLimits limits;
       limits.open_file_limit = limit;
@@ -334,7 +338,6 @@ TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
       } else {
         EXPECT_FALSE(FileExists(dir.File("auto.asc")));
       }
-      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
     }
     EXPECT_TRUE(reached) << "no limit stopped a run at " << creation;
   }

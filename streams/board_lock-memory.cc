@@ -45,7 +45,7 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
   return Lock(milliseconds, outcome);
 }
 
-void WarnNoBoardLock() {}
+void WarnNoBoardLock(bool) {}
 
 // The tests' own time: it passes only while a run waits.
 int64_t MonotonicMilliseconds() { return memory::milliseconds_paused; }

@@ -18,6 +18,10 @@ namespace {
 constexpr char kNoLockWarning[] =
     "dictumbox: this board's file system keeps no locks; runs started "
     "together are not kept apart\n";
+constexpr char kUnreadableFolderWarning[] =
+    "dictumbox: this board's file system keeps no record locks and its "
+    "folder may not be read to be locked instead; runs started together are "
+    "not kept apart\n";
 
 timer_t slice_timer;
 bool slice_timer_made = false;
@@ -117,20 +121,25 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   if (folder < 0)
     folder =
         Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  // A folder the run may only search cannot be opened to be locked.
-  if (folder < 0) {
-    *not_kept = true;
-    return CodeForLastError(false);
+  // A folder the run may only search cannot be opened to be locked, which
+  // is no failure of the run; out of handles, or any other failure, is.
+  if (folder < 0 && (errno == EACCES || errno == EPERM)) {
+    *outcome = LockOutcome::kFolderUnreadable;
+    return kNoFailure;
   }
+  if (folder < 0) return CodeForLastError(false);
   return CallWithin(
       milliseconds,
       [](bool wait) { return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB)); },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
 }
 
-void WarnNoBoardLock() {
-  ssize_t ignored =
-      write(STDERR_FILENO, kNoLockWarning, sizeof kNoLockWarning - 1);
+void WarnNoBoardLock(bool folder_unreadable) {
+  const char* words =
+      folder_unreadable ? kUnreadableFolderWarning : kNoLockWarning;
+  size_t length = folder_unreadable ? sizeof kUnreadableFolderWarning - 1
+                                    : sizeof kNoLockWarning - 1;
+  ssize_t ignored = write(STDERR_FILENO, words, length);
   (void)ignored;
 }
 

@@ -24,6 +24,8 @@ struct {
   // tries to.
   uint16_t write_code = kNoFailure;
   bool taken = false;
+  // No lock could be had because the folder may not be read.
+  bool folder_unreadable = false;
   char name[kLongestStreamName + 1] = {};
 } lock;
 
@@ -54,20 +56,32 @@ uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   return code;
 }
 
+// A pointer the run cannot open as a board file (none there, a missing
+// folder, one refused): the run goes on to stop where its stream opens it.
+bool PointerIsAbsent(uint16_t code) {
+  return code == kFileNotFound || code == kPathNotFound ||
+         code == kAccessDenied;
+}
+
 // Decides, without waiting, which lock the board's file system keeps.
 uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
   std::strncpy(lock.name, pointer_name, kLongestStreamName);
   bool not_kept = false;
-  if (OpenPointer(pointer_name, &lock.pointer, &lock.shared) == kNoFailure) {
+  uint16_t code = OpenPointer(pointer_name, &lock.pointer, &lock.shared);
+  if (code == kNoFailure) {
     lock.kind = LockKind::kPointer;
-    uint16_t code = CallLock(0, outcome, &not_kept);
+    code = CallLock(0, outcome, &not_kept);
     if (!not_kept) return code;
     LetGoOfPointer();
+  } else if (!PointerIsAbsent(code)) {
+    // Out of handles, or any other failure: the run's, never "no locks".
+    return code;
   }
   // No pointer to lock, or a file system that keeps no record locks.
   lock.kind = LockKind::kFolder;
-  uint16_t code = CallLock(0, outcome, &not_kept);
-  if (!not_kept) return code;
+  code = CallLock(0, outcome, &not_kept);
+  lock.folder_unreadable = *outcome == LockOutcome::kFolderUnreadable;
+  if (!not_kept && !lock.folder_unreadable) return code;
   lock.kind = LockKind::kNone;
   *outcome = LockOutcome::kNoneOffered;
   return kNoFailure;
@@ -124,7 +138,7 @@ bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
     return false;
   }
   if (outcome == LockOutcome::kNoneOffered) {
-    WarnNoBoardLock();
+    WarnNoBoardLock(lock.folder_unreadable);
     return true;
   }
   if (outcome == LockOutcome::kHeldElsewhere) return false;
