@@ -691,6 +691,26 @@ TEST(BoardSafetyTest, LinkTargetsWithRepeatedSlashesAreFollowed) {
   }
 }
 
+// The longest name a file system takes, as a link's target and as a
+// folder on the way to it, is followed as any other.
+TEST(BoardSafetyTest, LinkTargetsOfTheLongestNamesAreFollowed) {
+  const std::string kLongest(255, 'n');
+  for (const std::string& target :
+       {kLongest, kLongest + "/pointer.ndx", "sub/" + kLongest}) {
+    SCOPED_TRACE(target.size());
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    std::filesystem::create_directories(
+        std::filesystem::path(dir.File(target)).parent_path());
+    ASSERT_EQ(rename(dir.File("pointer.ndx").c_str(), dir.File(target).c_str()),
+              0);
+    ASSERT_EQ(symlink(target.c_str(), dir.File("pointer.ndx").c_str()), 0);
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 0) << run.standard_output;
+    EXPECT_EQ(ReadFile(dir.File(target)), "4\r\n");
+  }
+}
+
 // As many links as the kernel follows are followed; one more is a loop.
 TEST(BoardSafetyTest, AChainOfFortyLinksIsFollowedAndOneMoreIsALoop) {
   for (int links : {40, 41}) {
