@@ -281,16 +281,23 @@ TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
 
 // A run that holds the board for a few seconds, as a long quote on a slow
 // terminal does: the next run waits its turn and then does its whole job.
+// The hold is counted from the moment the run is seen waiting, so a slow
+// start changes nothing.
 TEST(BoardSafetyTest, BoardHeldForAFewSecondsIsWaitedFor) {
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   int holder = HoldBoard(dir.path());
   StartedRun started = StartDictumbox(dir.path());
-  // Well within the wait a run allows, far beyond a few polls.
-  std::this_thread::sleep_for(std::chrono::milliseconds(
-      streams::kLongestLockWaitMilliseconds * 3 / 10));
+  // The run has the pointer open only once it stands at the lock.
+  bool waiting = WaitUntilRunHasOpen(started, dir.File("pointer.ndx"));
+  // Well within the wait a run allows, far beyond a few of its slices.
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(streams::kLongestLockWaitMilliseconds / 5));
+  EXPECT_FALSE(FileExists(dir.File("auto.asc")))
+      << "the run went on while the board was held";
   close(holder);
   RunResult run = FinishDictumbox(started);
+  EXPECT_TRUE(waiting) << "the run ended before it waited";
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
@@ -561,7 +568,9 @@ TEST(BoardSafetyTest, OthersLinkOnTheWayToOwnLinksTargetIsRefused) {
 }
 
 // A program that holds a lease (an NFS server's delegation, Samba's oplock)
-// is asked to let go, and the run waits for it as any open would.
+// is asked to let go, and the run waits for it as any open would. The
+// holder lets go only once the test has seen the run still waiting after
+// the holder was asked, so nothing hangs on the machine's speed.
 TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
   const struct {
     const char* name;
@@ -578,8 +587,9 @@ TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
     WriteFile(dir.File("auto.asc"), "old");
-    int told[2];
+    int told[2], go[2];
     ASSERT_EQ(pipe(told), 0);
+    ASSERT_EQ(pipe(go), 0);
     pid_t holder = fork();
     if (holder == 0) {
       sigset_t broken;
@@ -592,26 +602,36 @@ TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
       if (write(told[1], &state, 1) != 1 || state == 'n') _exit(1);
       int signal_number = 0;
       sigwait(&broken, &signal_number);
-      usleep(200 * 1000);  // a holder takes its time
+      state = 'b';  // asked to let go
+      if (write(told[1], &state, 1) != 1 || read(go[0], &state, 1) != 1)
+        _exit(1);
       state = fcntl(file, F_SETLEASE, F_UNLCK) == 0 ? 'r' : 'n';
       _exit(write(told[1], &state, 1) == 1 ? 0 : 1);
     }
     close(told[1]);
+    close(go[0]);
     char state = 0;
     ASSERT_EQ(read(told[0], &state, 1), 1);
     if (state != 'h') {
       waitpid(holder, nullptr, 0);
       close(told[0]);
+      close(go[1]);
       GTEST_SKIP() << "this file system grants no leases";
     }
-    ChildLimits limits;
-    limits.seconds_allowed = 20;
-    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    StartedRun started = StartDictumbox(dir.path());
     EXPECT_EQ(read(told[0], &state, 1), 1);
-    EXPECT_EQ(state, 'r') << "the holder was asked to let go";
+    EXPECT_EQ(state, 'b') << "the holder was asked to let go";
+    // Asked, and not let go yet: the run waits, its files as they were.
+    EXPECT_EQ(kill(started.process, 0), 0);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_EQ(read(told[0], &state, 1), 1);
+    EXPECT_EQ(state, 'r') << "the holder let go";
+    RunResult run = FinishDictumbox(started);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     close(told[0]);
+    close(go[1]);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
   }
