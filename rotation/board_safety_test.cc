@@ -235,6 +235,77 @@ TEST(BoardSafetyTest, RunsStartedTogetherTakeTurns) {
   ExpectRunsTakeTurns(dir, ChildLimits{}, 50);
 }
 
+// Nodes that run as several accounts of one group, set up as the README
+// says (the board's folder and pointer.ndx the group's to write): a display
+// file that a run has to make, on a new board or after the SysOp deleted
+// it, is one every other node's run may rewrite, whatever the umask. Two
+// accounts take turns, then start together, each round from a board
+// without auto.asc; every run advances the pointer.
+TEST(BoardSafetyTest, AccountsOfOneGroupShareABoardWithoutADisplayFile) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "two accounts of one group, made by the test, take root";
+  // Accounts of the test's own, each with a primary group of its own.
+  constexpr unsigned kNodes = 4300;
+  constexpr int kAccounts[] = {4301, 4302};
+  const struct {
+    mode_t folder_mode;
+    int mask;
+  } kCases[] = {{02770, 022}, {02770, 077}, {0770, 022}, {0770, 077}};
+  constexpr int kQuotes = 7;
+  constexpr int kRunsAtOnce = 8;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "folder " << std::oct << c.folder_mode
+                                    << ", umask " << c.mask);
+    ScopedTempDir dir;
+    WriteBoard(dir, TakingTurnsBoard());
+    for (const char* name : {"", "/dix.cfg", "/quotes.bbs", "/pointer.ndx"})
+      ASSERT_EQ(chown((dir.path() + name).c_str(), kAccounts[0], kNodes), 0);
+    for (const char* name : {"dix.cfg", "quotes.bbs"})
+      chmod(dir.File(name).c_str(), 0640);
+    chmod(dir.File("pointer.ndx").c_str(), 0660);
+    ASSERT_EQ(chmod(dir.path().c_str(), c.folder_mode), 0);
+    auto limits_of = [&](int account) {
+      ChildLimits limits;
+      limits.account_user = account;
+      limits.account_group = account;
+      limits.account_groups = {kNodes};
+      limits.file_mode_mask = c.mask;
+      return limits;
+    };
+    int runs = 0;
+    auto expect_advanced = [&] {
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+                std::to_string(2 * (runs % kQuotes) + 1) + "\r\n");
+      struct stat display;
+      ASSERT_EQ(stat(dir.File("auto.asc").c_str(), &display), 0);
+      EXPECT_EQ(display.st_mode & 07777, 0660u);
+      EXPECT_EQ(display.st_gid, kNodes);
+    };
+    // Taking turns; the SysOp deletes the display file now and then.
+    for (int turn = 0; turn < 6; ++turn) {
+      if (turn % 3 == 0) unlink(dir.File("auto.asc").c_str());
+      RunResult run =
+          RunDictumbox(dir.path(), {}, limits_of(kAccounts[turn % 2]));
+      EXPECT_EQ(run.status, 0)
+          << "turn " << turn << ": " << run.standard_output;
+      ++runs;
+      expect_advanced();
+    }
+    // At once, on a board whose display file is gone again.
+    unlink(dir.File("auto.asc").c_str());
+    std::vector<StartedRun> started;
+    for (int i = 0; i < kRunsAtOnce; ++i)
+      started.push_back(
+          StartDictumbox(dir.path(), {}, limits_of(kAccounts[i % 2])));
+    for (const StartedRun& run : started) {
+      RunResult result = FinishDictumbox(run);
+      EXPECT_EQ(result.status, 0) << result.standard_output;
+      ++runs;
+    }
+    expect_advanced();
+  }
+}
+
 // A drop folder that may be searched and written but not read: the lock on
 // the pointer still keeps the runs apart.
 TEST(BoardSafetyTest, RunsInAFolderThatMayNotBeReadTakeTurns) {

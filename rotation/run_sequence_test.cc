@@ -421,19 +421,39 @@ TEST(RunSequenceTest, DisplayFileCutShortAtItsCloseKeepsThePointer) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
 
-// New files take the mode any program's would: 0666 less the umask, so a
-// board's group can still write what a run created.
-TEST(RunSequenceTest, CreatedFilesTakeTheUmask) {
-  for (int mask : {002, 022, 077}) {
-    SCOPED_TRACE(mask);
+// A display file the run has to make takes the group's and others' read
+// and write bits of the pointer the SysOp set up, whatever the umask (never
+// more: no execute, setuid or sticky bit; its owner may always rewrite it),
+// so a board's group can still write what a run created; with no pointer
+// to go by it takes 0666 less the umask, as any program's file would.
+TEST(RunSequenceTest, CreatedFilesTakeThePointersBitsOrTheUmask) {
+  const struct {
+    int pointer_mode;  // -1: no pointer, and the run stops with 2
+    int mask;
+    unsigned display_mode;
+  } kCases[] = {
+      {0660, 022, 0660}, {0660, 077, 0660}, {0600, 002, 0600},
+      {0644, 077, 0644}, {0444, 022, 0644}, {04775, 022, 0664},
+      {-1, 002, 0664},   {-1, 022, 0644},   {-1, 077, 0600},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "pointer " << std::oct << c.pointer_mode
+                                    << ", umask " << c.mask);
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
+    if (c.pointer_mode < 0) {
+      unlink(dir.File("pointer.ndx").c_str());
+    } else {
+      chmod(dir.File("pointer.ndx").c_str(),
+            static_cast<mode_t>(c.pointer_mode));
+    }
     ChildLimits limits;
-    limits.file_mode_mask = mask;
-    ASSERT_EQ(RunDictumbox(dir.path(), {}, limits).status, 0);
+    limits.file_mode_mask = c.mask;
+    ASSERT_EQ(RunDictumbox(dir.path(), {}, limits).status,
+              c.pointer_mode < 0 ? 2 : 0);
     struct stat info;
     ASSERT_EQ(stat(dir.File("auto.asc").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask));
+    EXPECT_EQ(info.st_mode & 07777, c.display_mode);
   }
 }
 

@@ -69,6 +69,9 @@ uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
   bool not_kept = false;
   uint16_t code = OpenPointer(pointer_name, &lock.pointer, &lock.shared);
   if (code == kNoFailure) {
+    // The SysOp gave the pointer what every node's account needs; a display
+    // file the run has to make gets the same.
+    ModelNewFilesOn(lock.pointer);
     lock.kind = LockKind::kPointer;
     code = CallLock(0, outcome, &not_kept);
     if (!not_kept) return code;
@@ -107,6 +110,7 @@ uint16_t FollowPointerName(bool* moved) {
   LetGoOfPointer();
   lock.pointer = named;
   lock.shared = shared;
+  ModelNewFilesOn(named);
   *moved = true;
   return kNoFailure;
 }

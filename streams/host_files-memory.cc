@@ -187,6 +187,9 @@ uint16_t ReleaseHandle(FileHandle handle) {
   return memory::CountCall(Call::kReleaseHandle);
 }
 
+// Files in memory have no modes or groups.
+void ModelNewFilesOn(FileHandle) {}
+
 // Names are taken as they are written: there is no folder to read.
 void ExpectName(const char*) {}
 

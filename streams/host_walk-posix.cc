@@ -23,6 +23,14 @@ namespace streams {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+// What a new file has until its model's bits are given: nobody else's.
+constexpr mode_t kUnmodelledMode = 0600;
+// The owner, the run's user, may always read and rewrite what it made (it
+// could give itself the bits anyway); the group's and others' bits are
+// the model's.
+constexpr mode_t kOwnersBits = 0600;
+constexpr mode_t kOthersReadAndWriteBits = 0066;
+constexpr mode_t kGroupBits = 0070;
 // As many links as the kernel itself follows before it calls it a loop.
 constexpr int kMostLinks = 40;
 // A handle that names a file without opening it: nothing can block on it,
@@ -211,6 +219,25 @@ uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
   return kNoFailure;
 }
 
+// The model a new file takes its bits and group from (ModelNewFilesOn).
+struct {
+  bool given = false;
+  mode_t mode = 0;
+  gid_t group = 0;
+} model;
+
+// Gives a file the run has just made its model's group, then its bits.
+uint16_t TakeModel(int file) {
+  mode_t mode = model.mode;
+  if (Retrying([&] {
+        return fchown(file, static_cast<uid_t>(-1), model.group);
+      }) != 0)
+    mode &= ~kGroupBits;
+  if (Retrying([&] { return fchmod(file, mode); }) != 0)
+    return CodeForErrno(errno, Direction::kWriting);
+  return kNoFailure;
+}
+
 // Makes a file that is not there yet; the name is taken by this open alone.
 uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
                 bool* taken_meanwhile) {
@@ -227,7 +254,7 @@ uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
   Descriptor file(Retrying([&] {
     return openat(at, name,
                   FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
-                  kNewFileMode);
+                  model.given ? kUnmodelledMode : kNewFileMode);
   }));
   if (!file) {
     int error = errno;
@@ -237,6 +264,8 @@ uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
   }
   if (as_read && Retrying([&] { return fstat(at, &folder); }) == 0)
     KeepFolderAsRead(folder);
+  if (model.given) code = TakeModel(file.get());
+  if (code != kNoFailure) return code;
   code = PutFolderOnDisk(std::move(folder_to_flush));
   if (code != kNoFailure) return code;
   *handle = std::move(file);
@@ -421,6 +450,14 @@ bool TakeStep(Walk& walk, uint16_t* code) {
 }
 
 }  // namespace
+
+void ModelNewFilesOn(FileHandle file) {
+  struct stat info;
+  model.given =
+      Retrying([&] { return fstat(static_cast<int>(file), &info); }) == 0;
+  model.mode = kOwnersBits | (info.st_mode & kOthersReadAndWriteBits);
+  model.group = info.st_gid;
+}
 
 // Walks the name a part at a time from the current folder, every part
 // looked up without following it: a link met anywhere, in the last part or

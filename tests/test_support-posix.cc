@@ -67,10 +67,19 @@ bool BecomeNobody() {
          setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
-// The program where "nobody" may run it: a checkout in root's own home
-// (mode 0700) is out of its reach, so a copy stands in a folder of its
-// own under the temporary folder for the cases that drop root.
-const char* ProgramForNobody() {
+bool BecomeAccount(const ChildLimits& limits) {
+  std::vector<gid_t> groups(limits.account_groups.begin(),
+                            limits.account_groups.end());
+  return setgroups(groups.size(), groups.data()) == 0 &&
+         setgid(static_cast<gid_t>(limits.account_group)) == 0 &&
+         setuid(static_cast<uid_t>(limits.account_user)) == 0;
+}
+
+// The program where "nobody" or any other account may run it: a checkout
+// in root's own home (mode 0700) is out of their reach, so a copy stands
+// in a folder of its own under the temporary folder for the cases that
+// drop root.
+const char* ProgramForAnotherAccount() {
   // Made once, by whichever run of the test's threads comes first.
   static const std::string copy = [] {
     static ScopedTempDir* folder = new ScopedTempDir;
@@ -105,10 +114,11 @@ bool AsNobody(const std::function<bool()>& work) {
 StartedRun StartDictumbox(const std::string& dir,
                           const std::vector<std::string>& arguments,
                           const ChildLimits& limits) {
+  bool drops_root =
+      geteuid() == 0 && (limits.as_nobody || limits.account_user >= 0);
   const char* program = limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
-                        : limits.as_nobody && geteuid() == 0
-                            ? ProgramForNobody()
-                            : DICTUMBOX_BINARY;
+                        : drops_root           ? ProgramForAnotherAccount()
+                                               : DICTUMBOX_BINARY;
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
@@ -163,6 +173,7 @@ StartedRun StartDictumbox(const std::string& dir,
     if (limits.file_mode_mask >= 0)
       umask(static_cast<mode_t>(limits.file_mode_mask));
     if (limits.as_nobody && !BecomeNobody()) _exit(121);
+    if (limits.account_user >= 0 && !BecomeAccount(limits)) _exit(121);
     if (limits.close_standard_handles) {
       close(STDIN_FILENO);
       close(STDOUT_FILENO);

@@ -35,6 +35,12 @@ struct ChildLimits {
   long file_size_limit = -1;  // bytes
   long open_file_limit = -1;
   bool as_nobody = false;  // drop root, where the machine has "nobody"
+  // An account of the test's choosing (the test must be root), which needs
+  // no entry in the machine's user list: its user, its primary group and
+  // the other groups it belongs to.
+  int account_user = -1;
+  int account_group = -1;
+  std::vector<unsigned> account_groups;
   // The run's folder bound read-only onto itself in a private mount
   // namespace; a machine that allows none makes the run end with
   // kNoReadOnlyMount.
