@@ -856,6 +856,44 @@ TEST(BoardSafetyTest, PointerRenamedOverWhileARunWaitsIsWaitedForInTurn) {
   close(old_pointer);
 }
 
+// The SysOp removes pointer.ndx, or puts a FIFO in its place, while a run
+// waits on it: the run holds the file it waited for and goes on with it
+// once its turn comes, but a FIFO is no pointer to follow.
+TEST(BoardSafetyTest, PointerRemovedOrReplacedWhileARunWaitsIsFollowed) {
+  const struct {
+    bool by_a_fifo;
+    int status;
+  } kCases[] = {{false, 0}, {true, 5}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.by_a_fifo ? "replaced by a FIFO" : "removed");
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    WriteFile(dir.File("auto.asc"), "old");
+    int old_pointer = open(dir.File("pointer.ndx").c_str(), O_RDONLY);
+    int holder = HoldBoard(dir.path());
+    StartedRun started = StartDictumbox(dir.path());
+    ASSERT_TRUE(WaitUntilRunHasOpen(started, dir.File("pointer.ndx")));
+    if (c.by_a_fifo) {
+      ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
+      ASSERT_EQ(
+          rename(dir.File("fifo").c_str(), dir.File("pointer.ndx").c_str()), 0);
+    } else {
+      ASSERT_EQ(unlink(dir.File("pointer.ndx").c_str()), 0);
+    }
+    close(holder);
+    RunResult run = FinishDictumbox(started);
+    EXPECT_EQ(run.status, c.status) << run.standard_output;
+    char old_bytes[8] = {};
+    EXPECT_EQ(pread(old_pointer, old_bytes, sizeof old_bytes, 0), 3);
+    EXPECT_STREQ(old_bytes, c.status == 0 ? "4\r\n" : "1\r\n");
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")),
+              c.status == 0
+                  ? std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n"
+                  : "old");
+    close(old_pointer);
+  }
+}
+
 // A run that may only read the pointer stops at its end, but first waits
 // its turn like any other: it touches no file while the board is held.
 TEST(BoardSafetyTest, RunThatMayOnlyReadThePointerWaitsItsTurn) {

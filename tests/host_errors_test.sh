@@ -93,6 +93,8 @@ cases=(
   "file;write;^[0-9]+ +write\(;error=ENOSPC;fdatasync:error=EIO;101"
   "device;write;^[0-9]+ +write\(;retval=0;;0"
   "file;read;\"A1;error=EIO;;161"
+  "file;fcntl;F_OFD_SETLK;error=EACCES;;0"
+  "file;fcntl;F_OFD_SETLK;error=EAGAIN;;0"
   "file;fcntl;F_OFD_SETLK;error=ENOLCK;;162"
   "file;fcntl;F_OFD_SETLK;error=EIO;;160"
   "file;fdatasync;.;error=EINVAL;;0"
