@@ -67,9 +67,12 @@ occurrence() {  # shape, call, pattern
 
 # shape; call; the occurrence's line; injected; another call injected;
 # status; what standard error says (nothing where empty)
-# The quotes' look-up, the display's create or open, its one write, the
-# quotes' read, the board's first lock call, and every flush and close.
+# The pointer's and the quotes' look-ups, the display's create or open, its
+# one write, the quotes' read, the board's first lock call, every flush and
+# close, and the folder's lock where the file system keeps no record locks.
 cases=(
+  "file;openat;\"pointer.ndx\", O_RDONLY.*O_PATH;error=EMFILE;;4"
+  "file;openat;\"pointer.ndx\", O_RDONLY.*O_PATH;error=ENFILE;;4"
   "file;openat;\"quotes.bbs\", O_RDONLY.*O_PATH;error=ENOENT;;2"
   "file;openat;\"quotes.bbs\", O_RDONLY.*O_PATH;error=ENOTDIR;;3"
   "file;openat;\"quotes.bbs\", O_RDONLY.*O_PATH;error=EMFILE;;4"
