@@ -7,13 +7,10 @@
 
 #include "console/cp437.h"
 #include "console/pc_screen.h"
+#include "console/sequences.h"
 
 namespace console {
 
-// The terminal's own default colours (SGR 39 and 49, and no other
-// rendition): what a clear or a scroll in the start-up attribute fills
-// with, and what the shell prompt gets back at the end.
-constexpr char kTerminalsOwnColours[] = "\x1b[0m";
 constexpr int kNoPen = -1;
 constexpr int kTerminalsOwnPen = -2;
 
