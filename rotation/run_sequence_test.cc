@@ -449,8 +449,13 @@ TEST(RunSequenceTest, CreatedFilesTakeThePointersBitsOrTheUmask) {
     }
     ChildLimits limits;
     limits.file_mode_mask = c.mask;
-    ASSERT_EQ(RunDictumbox(dir.path(), {}, limits).status,
-              c.pointer_mode < 0 ? 2 : 0);
+    // A pointer its run may not write still has the display made first;
+    // the run stops at the pointer's rewrite.
+    bool may_write = geteuid() == 0 || (c.pointer_mode & S_IWUSR) != 0;
+    ASSERT_EQ(RunDictumbox(dir.path(), {}, limits).status, c.pointer_mode < 0
+                                                               ? 2
+                                                           : may_write ? 0
+                                                                       : 5);
     struct stat info;
     ASSERT_EQ(stat(dir.File("auto.asc").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, c.display_mode);
