@@ -545,19 +545,21 @@ bool WholeSummaryShown(const TerminalSession& screen) {
 }
 
 // Ctrl-S once the whole summary is out, then a signal while the final pen
-// reset waits for the stopped terminal: the modes are still put back. The
-// run is held at its files' sync, which comes between the summary and the
-// reset, until the stop has taken effect; and the signal is sent only once
-// the run waits for room. So the signal finds the reset waiting however
-// busy the machine is, which a race of Ctrl-S against the run's end could
-// not promise.
+// reset waits for the stopped terminal: the modes are still put back. Or
+// Ctrl-Q in place of the signal: the reset waited and goes out. The run is
+// held at its files' sync, which comes between the summary and the reset,
+// until the stop has taken effect; and the signal is sent only once the
+// run waits for room. So the signal finds the reset waiting however busy
+// the machine is, which a race of Ctrl-S against the run's end could not
+// promise.
 TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
   std::vector<long> held = {SYS_fdatasync, SYS_ppoll};
 #ifdef SYS_poll
   held.push_back(SYS_poll);
 #endif
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  constexpr int kCtrlQ = 0;
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, kCtrlQ}) {
+    SCOPED_TRACE(signal_number == kCtrlQ ? "Ctrl-Q" : strsignal(signal_number));
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
     TerminalSession screen(80, 25);
@@ -576,7 +578,11 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
           // left to send.
           if (!stopped || signalled) return;
           release();
-          kill(screen.pid(), signal_number);
+          if (signal_number == kCtrlQ) {
+            screen.SendKeys("\x11");
+          } else {
+            kill(screen.pid(), signal_number);
+          }
           signalled = true;
         });
     screen.Run(dir.path());
@@ -585,7 +591,7 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
     ASSERT_TRUE(stopped) << "Ctrl-S never stopped the terminal after the "
                             "summary and before the run's end";
     ASSERT_TRUE(signalled) << "the run never waited on the stopped terminal";
-    EXPECT_EQ(screen.status(), 255);
+    EXPECT_EQ(screen.status(), signal_number == kCtrlQ ? 0 : 255);
     EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
     const std::string& received = screen.received();
     size_t reset = received.rfind(kTerminalsOwnPen);

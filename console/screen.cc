@@ -22,18 +22,22 @@ uint8_t* PutTwoDigits(uint8_t* out, int value) {
   return out;
 }
 
-// Drawing fills with the pen's colours, so the pen follows the attribute
-// before anything is drawn.
-uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
-  attribute = ShownColours(attribute);
-  if (screen.plain || screen.pen == attribute) return out;
-  screen.pen = attribute;
+uint8_t* PutPen(uint8_t attribute, uint8_t* out) {
   out = Put(out, kPenStart);
   out = PutTwoDigits(out, ForegroundCode(attribute & 0x0F));
   *out++ = kPenSeparator;
   out = PutTwoDigits(out, BackgroundCode((attribute >> 4) & 0x07));
   *out++ = kPenEnd;
   return out;
+}
+
+// Drawing fills with the pen's colours, so the pen follows the attribute
+// before anything is drawn.
+uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
+  attribute = ShownColours(attribute);
+  if (screen.plain || screen.pen == attribute) return out;
+  screen.pen = attribute;
+  return PutPen(attribute, out);
 }
 
 // Clearing and scrolling fill with the pen's background: the terminal's own
@@ -50,7 +54,14 @@ uint8_t* SetFillPen(Screen& screen, uint8_t attribute, uint8_t* out) {
 
 uint8_t* LineFeed(Screen& screen, uint8_t attribute, bool scrolls,
                   uint8_t* out) {
-  if (screen.plain) return Put(out, kPlainLineFeed);
+  // A dumb terminal has no index and no way to move right but to draw: a
+  // new row starts at its first column, whatever the terminal's own LF
+  // setting, and the console catches up with the PC's column with blanks
+  // (a mode that kept the column would outlive a run that is killed).
+  if (screen.plain) {
+    *out++ = kCarriageReturn;
+    return Put(out, kPlainLineFeed);
+  }
   if (scrolls) out = SetFillPen(screen, attribute, out);
   return Put(out, kIndex);
 }
@@ -66,7 +77,7 @@ uint8_t* Draw(Screen& screen, uint8_t attribute, const ScreenStep& step,
   if (!step.wraps) return out;
   // A terminal holds a wrap pending after the last column; the PC moves on
   // at once, so the console moves the cursor itself.
-  *out++ = kCarriageReturn;
+  if (!screen.plain) *out++ = kCarriageReturn;
   return LineFeed(screen, attribute, step.scrolls, out);
 }
 
@@ -123,6 +134,35 @@ static_assert(KnownStateLength() + kPenLength + sizeof kClearScreen - 1 +
                       sizeof kCursorHome - 1 <=
                   kRenderedClearCapacity,
               "a clear fits the capacity screen.h promises");
+
+int RenderPen(int pen, uint8_t* out) {
+  if (pen == kTerminalsOwnPen)
+    return static_cast<int>(Put(out, kTerminalsOwnColours) - out);
+  if (pen < 0) return 0;
+  return static_cast<int>(PutPen(static_cast<uint8_t>(pen), out) - out);
+}
+
+int PenAfter(const uint8_t* rendered, int count, int pen_before, uint8_t* out) {
+  // Every pen and the terminal's own colours, and no other sequence the
+  // renderer makes, begin with what the two have in common.
+  constexpr std::string_view kPenOrOwn = "\x1b[0";
+  static_assert(
+      std::string_view(kPenStart).starts_with(kPenOrOwn) &&
+          std::string_view(kTerminalsOwnColours).starts_with(kPenOrOwn),
+      "a pen is found by its start");
+  for (int at = count - static_cast<int>(kPenOrOwn.size()); at >= 0; --at) {
+    if (std::string_view(reinterpret_cast<const char*>(rendered) + at,
+                         kPenOrOwn.size()) != kPenOrOwn)
+      continue;
+    int end = at + static_cast<int>(kPenOrOwn.size());
+    while (end < count && rendered[end] != kPenEnd) ++end;
+    if (end == count) continue;
+    int length = end - at + 1;
+    std::memcpy(out, rendered + at, static_cast<size_t>(length));
+    return length;
+  }
+  return RenderPen(pen_before, out);
+}
 
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   uint8_t* start = out;

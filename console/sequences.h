@@ -15,8 +15,8 @@ namespace console {
 constexpr char kIndex[] =
     "\x1b"
     "D";
-// A dumb terminal has no index: a plain LF, which keeps the column as on
-// the PC once the terminal's LF-to-CR-LF setting is off for the run.
+// A dumb terminal has no index: a CR and a plain LF start its next row,
+// whatever its own LF-to-CR-LF setting.
 constexpr char kPlainLineFeed[] = "\n";
 constexpr char kClearScreen[] = "\x1b[2J";
 constexpr char kCursorHome[] = "\x1b[H";

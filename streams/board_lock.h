@@ -69,6 +69,11 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept);
 // or it refused record locks and the folder may not be read to be locked
 // in their place, each in words of its own.
 void WarnNoBoardLock(bool folder_unreadable);
+// For a signal that ends the run while the terminal keeps it a moment
+// longer: async-signal-safe, lets go of whatever lock the run holds, so
+// that the board's next run need not wait on this one's terminal. POSIX
+// only.
+void LetGoOfBoardAtOnce();
 int64_t MonotonicMilliseconds();
 
 }  // namespace streams
