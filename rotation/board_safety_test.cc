@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/files.h"
+#include "host/lock.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
-#include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 
@@ -345,7 +345,7 @@ TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   EXPECT_GE(waited, std::chrono::milliseconds(
                         testing_support::kShortLockWaitMilliseconds));
   EXPECT_LT(waited,
-            std::chrono::milliseconds(streams::kLongestLockWaitMilliseconds));
+            std::chrono::milliseconds(host::kLongestLockWaitMilliseconds));
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
@@ -363,7 +363,7 @@ TEST(BoardSafetyTest, BoardHeldForAFewSecondsIsWaitedFor) {
   bool waiting = WaitUntilRunHasOpen(started, dir.File("pointer.ndx"));
   // Well within the wait a run allows, far beyond a few of its slices.
   std::this_thread::sleep_for(
-      std::chrono::milliseconds(streams::kLongestLockWaitMilliseconds / 5));
+      std::chrono::milliseconds(host::kLongestLockWaitMilliseconds / 5));
   EXPECT_FALSE(FileExists(dir.File("auto.asc")))
       << "the run went on while the board was held";
   close(holder);

@@ -7,11 +7,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "streams/descriptor-posix.h"
-#include "streams/failure_codes.h"
-#include "streams/host_process.h"
+#include "host/descriptor-posix.h"
+#include "host/failure_codes.h"
+#include "host/platform.h"
 
-namespace streams {
+namespace host::platform {
 
 namespace {
 
@@ -43,17 +43,17 @@ bool IsNullDevice(const struct stat& info) {
 // opened only once the name has been seen to be that device. A chroot's
 // /dev that the board's account owns leads nowhere.
 int OpenNullDevice() {
-  streams::Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!root || !NamesAreTrusted(root.get())) return -1;
-  streams::Descriptor devices(
+  Descriptor devices(
       openat(root.get(), "dev", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!devices || !NamesAreTrusted(devices.get())) return -1;
-  streams::Descriptor look(
+  Descriptor look(
       openat(devices.get(), "null", O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat seen, opened;
   if (!look || fstat(look.get(), &seen) != 0 || !IsNullDevice(seen)) return -1;
-  streams::Descriptor null(openat(devices.get(), "null",
-                                  O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  Descriptor null(openat(devices.get(), "null",
+                         O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!null || fstat(null.get(), &opened) != 0 || !IsNullDevice(opened) ||
       opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev)
     return -1;
@@ -125,4 +125,4 @@ void HoldOwnWindowOpen(int) {}
 
 void EndProcess(int status) { _exit(status); }
 
-}  // namespace streams
+}  // namespace host::platform

@@ -13,13 +13,13 @@
 #include <cstring>
 #include <utility>
 
-#include "streams/descriptor-posix.h"
-#include "streams/failure_codes.h"
-#include "streams/host_files-posix.h"
-#include "streams/host_files.h"
-#include "streams/retrying-posix.h"
+#include "host/descriptor-posix.h"
+#include "host/failure_codes.h"
+#include "host/files-posix.h"
+#include "host/files.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
@@ -219,18 +219,25 @@ uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
   return kNoFailure;
 }
 
-// The model a new file takes its bits and group from (ModelNewFilesOn).
-struct {
-  bool given = false;
-  mode_t mode = 0;
-  gid_t group = 0;
-} model;
+// What the walk keeps for the whole run: the proc file system, opened once
+// and known by its type (a folder named /proc that is anything else, a
+// chroot's plain folder or a tmpfs over it, holds whatever its owner put
+// there, links to root's files included); and the model a new file takes
+// its bits and group from (ModelNewFilesOn).
+struct PosixWalk {
+  bool proc_tried = false;
+  int proc = -1;
+  bool model_given = false;
+  mode_t model_mode = 0;
+  gid_t model_group = 0;
+};
+PosixWalk state;
 
 // Gives a file the run has just made its model's group, then its bits.
 uint16_t TakeModel(int file) {
-  mode_t mode = model.mode;
+  mode_t mode = state.model_mode;
   if (Retrying([&] {
-        return fchown(file, static_cast<uid_t>(-1), model.group);
+        return fchown(file, static_cast<uid_t>(-1), state.model_group);
       }) != 0)
     mode &= ~kGroupBits;
   if (Retrying([&] { return fchmod(file, mode); }) != 0)
@@ -254,7 +261,7 @@ uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
   Descriptor file(Retrying([&] {
     return openat(at, name,
                   FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
-                  model.given ? kUnmodelledMode : kNewFileMode);
+                  state.model_given ? kUnmodelledMode : kNewFileMode);
   }));
   if (!file) {
     int error = errno;
@@ -264,7 +271,7 @@ uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
   }
   if (as_read && Retrying([&] { return fstat(at, &folder); }) == 0)
     KeepFolderAsRead(folder);
-  if (model.given) code = TakeModel(file.get());
+  if (state.model_given) code = TakeModel(file.get());
   if (code != kNoFailure) return code;
   code = PutFolderOnDisk(std::move(folder_to_flush));
   if (code != kNoFailure) return code;
@@ -279,17 +286,9 @@ bool Block(int fd) {
          Retrying([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == 0;
 }
 
-// The proc file system, opened once and known by its type: a folder named
-// /proc that is anything else (a chroot's plain folder, a tmpfs over it)
-// holds whatever its owner put there, links to root's files included.
-struct {
-  bool tried = false;
-  int handle = -1;
-} proc;
-
 int ProcHandle() {
-  if (proc.tried) return proc.handle;
-  proc.tried = true;
+  if (state.proc_tried) return state.proc;
+  state.proc_tried = true;
   Descriptor handle(Retrying([] {
     return open("/proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   }));
@@ -298,8 +297,8 @@ int ProcHandle() {
                  kind.f_type != PROC_SUPER_MAGIC))
     handle.reset();
   // Kept for the whole run.
-  proc.handle = handle.release();
-  return proc.handle;
+  state.proc = handle.release();
+  return state.proc;
 }
 
 // Opens the very file a look-up handle names, through the process's own
@@ -453,10 +452,10 @@ bool TakeStep(Walk& walk, uint16_t* code) {
 
 void ModelNewFilesOn(FileHandle file) {
   struct stat info;
-  model.given =
+  state.model_given =
       Retrying([&] { return fstat(static_cast<int>(file), &info); }) == 0;
-  model.mode = kOwnersBits | (info.st_mode & kOthersReadAndWriteBits);
-  model.group = info.st_gid;
+  state.model_mode = kOwnersBits | (info.st_mode & kOthersReadAndWriteBits);
+  state.model_group = info.st_gid;
 }
 
 // Walks the name a part at a time from the current folder, every part
@@ -480,4 +479,4 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
   return code;
 }
 
-}  // namespace streams
+}  // namespace host::platform
