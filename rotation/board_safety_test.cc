@@ -869,7 +869,9 @@ TEST(BoardSafetyTest, PointerRemovedOrReplacedWhileARunWaitsIsFollowed) {
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
     WriteFile(dir.File("auto.asc"), "old");
-    int old_pointer = open(dir.File("pointer.ndx").c_str(), O_RDONLY);
+    // Not handed to the run, which must open the pointer itself.
+    int old_pointer =
+        open(dir.File("pointer.ndx").c_str(), O_RDONLY | O_CLOEXEC);
     int holder = HoldBoard(dir.path());
     StartedRun started = StartDictumbox(dir.path());
     ASSERT_TRUE(WaitUntilRunHasOpen(started, dir.File("pointer.ndx")));
