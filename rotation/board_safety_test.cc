@@ -306,6 +306,52 @@ TEST(BoardSafetyTest, AccountsOfOneGroupShareABoardWithoutADisplayFile) {
   }
 }
 
+// The SysOp makes pointer.ndx while runs go on: a run that found none, and
+// has gone on to make its display file, sees it appear and takes its turn
+// on it before it reads it, so it never posts the quote of a run started
+// after the pointer was made; every run advances the pointer once. A long
+// header keeps the first run making its display file while the pointer
+// appears and the next runs start, and long quotes keep each run a while
+// between its read of the pointer and its rewrite.
+TEST(BoardSafetyTest, PointerMadeWhileRunsGoOnIsAdvancedOncePerRun) {
+  constexpr int kQuotes = 3;
+  // Counted lines of each quote with its separator, within the 16 bits.
+  constexpr int kQuoteLines = 10001;
+  constexpr int kRunsAfter = 4;
+  Board board;
+  board.config = std::string(512 * 1024, 'h') + "\r\n3\r\n";
+  board.quotes.clear();
+  for (int quote = 0; quote < kQuotes; ++quote) {
+    for (int line = 1; line < kQuoteLines; ++line)
+      board.quotes += std::string(12, 'a' + quote) + "\r\n";
+    board.quotes += "*\r\n";
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ScopedTempDir dir;
+    WriteBoard(dir, board);
+    unlink(dir.File("pointer.ndx").c_str());
+    std::vector<StartedRun> runs = {StartDictumbox(dir.path())};
+    // It found no pointer once it makes the display file.
+    ASSERT_TRUE(WaitUntilRunHasOpen(runs[0], dir.File("auto.asc")));
+    // Made whole, then named, as an editor or a SysOp's mv makes it.
+    WriteFile(dir.File("new.ndx"), "1\r\n");
+    ASSERT_EQ(
+        rename(dir.File("new.ndx").c_str(), dir.File("pointer.ndx").c_str()),
+        0);
+    for (int i = 0; i < kRunsAfter; ++i)
+      runs.push_back(StartDictumbox(dir.path()));
+    for (const StartedRun& run : runs) {
+      RunResult result = FinishDictumbox(run);
+      EXPECT_EQ(result.status, 0) << result.standard_output;
+    }
+    // Past the last quote's separator, one run shows the fallback quote.
+    int next = (1 + kRunsAfter) % (kQuotes + 1);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+              std::to_string(next * kQuoteLines + 1) + "\r\n");
+  }
+}
+
 // A drop folder that may be searched and written but not read: the lock on
 // the pointer still keeps the runs apart.
 TEST(BoardSafetyTest, RunsInAFolderThatMayNotBeReadTakeTurns) {
