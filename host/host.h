@@ -28,6 +28,7 @@ struct FileCalls {
   decltype(ModelNewFilesOn)* model_new_files_on;
   decltype(IsSameFile)* is_same_file;
   decltype(ShareOpenFile)* share_open_file;
+  decltype(SharingOf)* sharing_of;
 };
 struct ProcessCalls {
   decltype(KeepStandardHandlesOpen)* keep_standard_handles_open;

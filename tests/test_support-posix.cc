@@ -37,10 +37,10 @@ ScopedTempDir::~ScopedTempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-int HoldBoard(const std::string& dir) {
+int HoldBoard(const std::string& dir, bool as_reader) {
   int pointer = open((dir + "/pointer.ndx").c_str(), O_RDWR | O_CLOEXEC);
   struct flock byte = {};
-  byte.l_type = F_WRLCK;
+  byte.l_type = as_reader ? F_RDLCK : F_WRLCK;
   byte.l_whence = SEEK_SET;
   byte.l_start = static_cast<off_t>(host::kLockedByteOffset);
   byte.l_len = 1;
@@ -225,9 +225,10 @@ StartedRun StartDictumbox(const std::string& dir,
                           const ChildLimits& limits) {
   bool drops_root =
       geteuid() == 0 && (limits.as_nobody || limits.account_user >= 0);
-  const char* program = limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
-                        : drops_root           ? ProgramForAnotherAccount()
-                                               : DICTUMBOX_BINARY;
+  const char* program = !limits.program.empty()  ? limits.program.c_str()
+                        : limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
+                        : drops_root             ? ProgramForAnotherAccount()
+                                                 : DICTUMBOX_BINARY;
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
