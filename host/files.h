@@ -67,6 +67,13 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
 // false for a missing file or any other failure, which the run's own open
 // reports.
 bool HeldOpenElsewhere(const char* name, Access access, int milliseconds);
+// A file the run creates from now on takes this file's read and write bits
+// for its group and others, and its group, whatever the umask, and never
+// more than it allows (its owner, the run's user, may always rewrite it): the
+// pointer, which the SysOp set up by hand for every node's account and
+// which has passed the rules against planted files. Where the group cannot
+// be given (an account outside it), the new file gets no group bits.
+void ModelNewFilesOn(FileHandle file);
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // A handle of its own on the same open file, which its release leaves
 // open (and locked) under the other.

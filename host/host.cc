@@ -23,6 +23,7 @@ const FileCalls kPlatformFiles = {
     .expect_name = platform::ExpectName,
     .open_existing = platform::OpenExisting,
     .held_open_elsewhere = platform::HeldOpenElsewhere,
+    .model_new_files_on = platform::ModelNewFilesOn,
     .is_same_file = platform::IsSameFile,
     .share_open_file = platform::ShareOpenFile,
     .sharing_of = platform::SharingOf,
@@ -110,6 +111,10 @@ bool HeldOpenElsewhere(const char* name, Access access, int milliseconds) {
   return installed.files->held_open_elsewhere(name, access, milliseconds);
 }
 
+void ModelNewFilesOn(FileHandle file) {
+  installed.files->model_new_files_on(file);
+}
+
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return installed.files->is_same_file(one, other, same);
 }
@@ -158,7 +163,9 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   return installed.lock->lock_folder(milliseconds, outcome, not_kept);
 }
 
-void WarnNoBoardLock() { installed.lock->warn_no_board_lock(); }
+void WarnNoBoardLock(bool folder_unreadable) {
+  installed.lock->warn_no_board_lock(folder_unreadable);
+}
 
 void LetGoOfBoardAtOnce() { installed.lock->let_go_of_board_at_once(); }
 

@@ -26,6 +26,7 @@ struct FileCalls {
   decltype(ExpectName)* expect_name;
   decltype(OpenExisting)* open_existing;
   decltype(HeldOpenElsewhere)* held_open_elsewhere;
+  decltype(ModelNewFilesOn)* model_new_files_on;
   decltype(IsSameFile)* is_same_file;
   decltype(ShareOpenFile)* share_open_file;
   decltype(SharingOf)* sharing_of;

@@ -118,7 +118,7 @@ void LetGoOfBoardAtOnce() {
   state = Win32Lock{};
 }
 
-void WarnNoBoardLock() {
+void WarnNoBoardLock(bool) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNoLockWarning,
             sizeof kNoLockWarning - 1, &written, nullptr);

@@ -26,6 +26,7 @@ decltype(host::ReleaseHandle) ReleaseHandle;
 decltype(host::ExpectName) ExpectName;
 decltype(host::OpenExisting) OpenExisting;
 decltype(host::HeldOpenElsewhere) HeldOpenElsewhere;
+decltype(host::ModelNewFilesOn) ModelNewFilesOn;
 decltype(host::IsSameFile) IsSameFile;
 decltype(host::ShareOpenFile) ShareOpenFile;
 decltype(host::SharingOf) SharingOf;

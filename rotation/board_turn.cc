@@ -18,17 +18,29 @@ using host::kAccessDenied;
 using host::kFileNotFound;
 using host::kNoFailure;
 using host::kNoHandle;
+using host::kPathNotFound;
 using host::kWriteProtected;
 using host::LockOutcome;
 using streams::RecordFailure;
 
-enum class LockKind : uint8_t { kPointer, kFolder, kNone };
+// A board has one lock, the pointer's; the folder's stands in for it only
+// where the file system keeps no record locks. A run that finds no pointer
+// to lock (kMissing) holds nothing, and looks again before it reads one.
+enum class LockKind : uint8_t { kPointer, kFolder, kNone, kMissing };
 struct {
   bool begun = false;
+  // The run has its turn (or goes on without one): later calls change
+  // nothing.
+  bool taken = false;
+  // A run that found no pointer has looked once more and found none.
+  bool looked_again = false;
   // Which lock the board's file system keeps is decided by the first look
   // at the pointer; a pointer another program holds open decides nothing
   // yet.
   bool decided = false;
+  // The lock is the run's (or it goes on without one) and only the display
+  // file, held open by another program, is still waited for.
+  bool board_held = false;
   int64_t deadline = 0;
   LockKind kind = LockKind::kNone;
   FileHandle pointer = kNoHandle;
@@ -38,7 +50,8 @@ struct {
   // Why the pointer could not be opened for writing, for the stream that
   // tries to.
   uint16_t write_code = kNoFailure;
-  bool taken = false;
+  // No lock could be had because the folder may not be read.
+  bool folder_unreadable = false;
   // A run that only reads (a check of the board) takes the shared hold at
   // once, and waits for no file held open: reading shares with any holder.
   bool reading_only = false;
@@ -75,17 +88,21 @@ uint16_t OpenPointer(const char* name, int milliseconds, FileHandle* handle,
 void LetGoOfPointer() {
   if (lock.pointer != kNoHandle) host::ReleaseHandle(lock.pointer);
   lock.pointer = kNoHandle;
-  lock.taken = false;
 }
 
 uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   *not_kept = false;
-  uint16_t code = lock.kind == LockKind::kPointer
-                      ? host::LockPointerByte(lock.pointer, lock.shared,
-                                              milliseconds, outcome, not_kept)
-                      : host::LockFolder(milliseconds, outcome, not_kept);
-  lock.taken = code == kNoFailure && *outcome == LockOutcome::kTaken;
-  return code;
+  return lock.kind == LockKind::kPointer
+             ? host::LockPointerByte(lock.pointer, lock.shared, milliseconds,
+                                     outcome, not_kept)
+             : host::LockFolder(milliseconds, outcome, not_kept);
+}
+
+// A pointer the run cannot open as a board file (none there, a missing
+// folder, one refused): the run goes on to stop where its stream opens it.
+bool PointerIsAbsent(uint16_t code) {
+  return code == kFileNotFound || code == kPathNotFound ||
+         code == kAccessDenied;
 }
 
 // Decides which lock the board's file system keeps, and tries it without
@@ -94,26 +111,39 @@ uint16_t TryFirst(const char* pointer_name, int milliseconds,
                   LockOutcome* outcome) {
   bool not_kept = false;
   bool held = false;
-  uint16_t opened = OpenPointer(pointer_name, milliseconds, &lock.pointer,
-                                &lock.shared, &held);
+  uint16_t code = OpenPointer(pointer_name, milliseconds, &lock.pointer,
+                              &lock.shared, &held);
   if (held) {
     *outcome = LockOutcome::kHeldElsewhere;
     return kNoFailure;
   }
   lock.decided = true;
-  if (opened == kNoFailure) {
+  if (code == kNoFailure) {
+    // The SysOp gave the pointer what every node's account needs; a display
+    // file the run has to make gets the same.
+    host::ModelNewFilesOn(lock.pointer);
     lock.kind = LockKind::kPointer;
-    uint16_t code = CallLock(0, outcome, &not_kept);
+    code = CallLock(0, outcome, &not_kept);
     if (!not_kept) return code;
     LetGoOfPointer();
+  } else if (PointerIsAbsent(code)) {
+    // Nothing to lock, and no lock of another kind: the run makes the
+    // display file and stops where it reads the pointer, as a missing
+    // pointer always did, unless one appears meanwhile.
+    lock.kind = LockKind::kMissing;
+    *outcome = LockOutcome::kTaken;
+    return kNoFailure;
+  } else {
+    // Out of handles, or any other failure: the run's, never "no locks".
+    return code;
   }
-  // No pointer to lock, or a file system that keeps no record locks.
+  // A file system that keeps no record locks.
   lock.kind = LockKind::kFolder;
-  uint16_t code = CallLock(0, outcome, &not_kept);
-  if (!not_kept) return code;
+  code = CallLock(0, outcome, &not_kept);
+  lock.folder_unreadable = *outcome == LockOutcome::kFolderUnreadable;
+  if (!not_kept && !lock.folder_unreadable) return code;
   lock.kind = LockKind::kNone;
   *outcome = LockOutcome::kNoneOffered;
-  host::WarnNoBoardLock();
   return kNoFailure;
 }
 
@@ -137,49 +167,76 @@ uint16_t FollowPointerName(const char* pointer_name, bool* moved) {
     return code;
   }
   LetGoOfPointer();
-  lock.pointer = held ? kNoHandle : named;
+  lock.pointer = named;
   lock.shared = shared;
   lock.decided = !held;
+  if (!held) host::ModelNewFilesOn(named);
   *moved = true;
   return kNoFailure;
 }
 
-// One try at what the turn still waits for, about milliseconds at most:
-// the first look at the pointer, the lock, then the display file, which
-// another program (a BBS showing it to a caller) may hold open.
-uint16_t TryForTurn(const char* pointer_name, int milliseconds, bool* ready) {
-  *ready = false;
-  LockOutcome outcome = LockOutcome::kTaken;
-  uint16_t code = kNoFailure;
-  bool just_taken = true;
-  if (!lock.decided) {
-    code = TryFirst(pointer_name, milliseconds, &outcome);
-  } else if (lock.kind != LockKind::kNone && !lock.taken) {
-    bool not_kept = false;
-    code = CallLock(milliseconds, &outcome, &not_kept);
-  } else {
-    just_taken = false;
+// A run that found no pointer looks again before it reads one: a pointer
+// the SysOp has made meanwhile is the board's turn to wait for, as at the
+// first try; one still missing is missing for the rest of the run, so that
+// the pointer stream stops where it opens it without looking again.
+uint16_t LookForPointerMadeMeanwhile(streams::TextStream& pointer,
+                                     int milliseconds, LockOutcome* outcome) {
+  bool held = false;
+  uint16_t code = OpenPointer(pointer.name, milliseconds, &lock.pointer,
+                              &lock.shared, &held);
+  if (held) {
+    *outcome = LockOutcome::kHeldElsewhere;
+    return kNoFailure;
   }
-  if (code != kNoFailure || outcome == LockOutcome::kHeldElsewhere) return code;
-  // The name may have been given to a new file while this run waited: the
-  // turn is the new file's to give.
-  if (just_taken) {
-    bool moved = false;
-    code = FollowPointerName(pointer_name, &moved);
-    if (code != kNoFailure || moved) return code;
+  if (PointerIsAbsent(code)) {
+    streams::BindToOpenFile(pointer, kNoHandle, code);
+    lock.looked_again = true;
+    *outcome = LockOutcome::kTaken;
+    return kNoFailure;
   }
-  // The board is the run's; the display file is waited for under its lock.
-  *ready = lock.display[0] == '\0' ||
-           !host::HeldOpenElsewhere(lock.display, Access::kEmpty,
-                                    just_taken ? 0 : milliseconds);
+  if (code != kNoFailure) return code;
+  lock.kind = LockKind::kPointer;
+  bool not_kept = false;
+  code = CallLock(0, outcome, &not_kept);
+  if (!not_kept) return code;
+  // A file system that keeps no locks: the run reads the pointer as it
+  // stands, and says so.
+  LetGoOfPointer();
+  lock.kind = LockKind::kNone;
+  *outcome = LockOutcome::kNoneOffered;
   return kNoFailure;
+}
+
+// One step of the lock's part of the turn, about milliseconds at most:
+// the first look at the pointer (again, while another program holds it
+// open), the lock, or the look for a pointer made meanwhile.
+uint16_t LockStep(streams::TextStream& pointer, int milliseconds,
+                  LockOutcome* outcome) {
+  if (!lock.decided) return TryFirst(pointer.name, milliseconds, outcome);
+  if (lock.kind == LockKind::kNone) {
+    *outcome = LockOutcome::kNoneOffered;
+    return kNoFailure;
+  }
+  if (lock.kind == LockKind::kMissing)
+    return LookForPointerMadeMeanwhile(pointer, milliseconds, outcome);
+  bool not_kept = false;
+  return CallLock(milliseconds, outcome, &not_kept);
+}
+
+// Something is still held: waited for once more, or, past the bound,
+// refused.
+bool StillHeld(bool past_the_bound) {
+  if (past_the_bound) RecordFailure(kAccessDenied);
+  return false;
 }
 
 }  // namespace
 
 bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
                    int longest_wait, bool reading_only) {
+  if (lock.taken) return true;
   int slice = 0;
+  bool past_the_bound = false;
   if (!lock.begun) {
     lock.begun = true;
     lock.reading_only = reading_only;
@@ -188,22 +245,48 @@ bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
       std::strncpy(lock.display, display_name, streams::kLongestStreamName);
   } else {
     int64_t left = lock.deadline - host::MonotonicMilliseconds();
-    if (left <= 0) {
-      RecordFailure(kAccessDenied);
+    past_the_bound = left <= 0;
+    if (!past_the_bound)
+      slice = left < kLockSliceMilliseconds ? static_cast<int>(left)
+                                            : kLockSliceMilliseconds;
+  }
+  if (!lock.board_held) {
+    LockOutcome outcome = LockOutcome::kHeldElsewhere;
+    uint16_t code = LockStep(pointer, slice, &outcome);
+    if (code != kNoFailure) {
+      RecordFailure(code);
       return false;
     }
-    slice = left < kLockSliceMilliseconds ? static_cast<int>(left)
-                                          : kLockSliceMilliseconds;
+    if (outcome == LockOutcome::kHeldElsewhere)
+      return StillHeld(past_the_bound);
+    if (outcome == LockOutcome::kNoneOffered)
+      host::WarnNoBoardLock(lock.folder_unreadable);
+    // The name may have been given to a new file while this run waited:
+    // the turn is the new file's to give.
+    bool moved = false;
+    code = FollowPointerName(pointer.name, &moved);
+    if (code != kNoFailure) {
+      RecordFailure(code);
+      return false;
+    }
+    if (moved) return false;
+    lock.board_held = true;
+    // This step's wait, if any, was the lock's.
+    slice = 0;
   }
-  bool ready = false;
-  uint16_t code = TryForTurn(pointer.name, slice, &ready);
-  if (code != kNoFailure) RecordFailure(code);
-  if (!ready || code != kNoFailure) return false;
+  // The board is the run's; the display file is waited for under its lock.
+  if (lock.display[0] != '\0' &&
+      host::HeldOpenElsewhere(lock.display, Access::kEmpty, slice))
+    return StillHeld(past_the_bound);
+  lock.board_held = false;
   // Its streams read and write the pointer through the very file it holds
   // locked, whatever the name may meanwhile be given to.
   if (lock.kind == LockKind::kPointer)
     streams::BindToOpenFile(pointer, lock.pointer,
                             lock.shared ? lock.write_code : kNoFailure);
+  // No pointer to hold: the run goes on, and looks once more before it
+  // reads the pointer.
+  lock.taken = lock.kind != LockKind::kMissing || lock.looked_again;
   return true;
 }
 
