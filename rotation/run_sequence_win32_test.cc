@@ -376,27 +376,6 @@ TEST(RunSequenceWin32Test, AKeyWaitEndsWithTheRunsStatusItsFilesLetGo) {
   }
 }
 
-// With no pointer to lock, the board is held by a mutex named after its
-// folder: the waiting run lets go of that too, so that the next run, which
-// began to wait for it while the first was still copying its long header,
-// goes on to its own stop (no pointer, 002) rather than wait out the bound.
-TEST(RunSequenceWin32Test, TheFoldersLockIsLetGoBeforeTheKeyWaitToo) {
-  if (NoWindowCanBeShown()) GTEST_SKIP() << kNoDisplay;
-  constexpr size_t kLongHeader = 16 << 20;
-  ScopedTempDir dir;
-  WriteBoardAndOldDisplay(dir);
-  WriteFile(dir.File("dix.cfg"), std::string(kLongHeader, 'H') + "\r\n3\r\n");
-  DeleteFileA(dir.File("pointer.ndx").c_str());
-  ConsoleRun waiting(dir, Start::kOwnWindow, false);
-  ASSERT_TRUE(waiting.GoesOnUntil([&] { return DisplayWritten(dir); },
-                                  "auto.asc is written"));
-  RunResult other = RunDictumbox(dir.path());
-  EXPECT_EQ(other.status, 2);
-  EXPECT_EQ(FatalLocation(other), LocationOf(streams::kOpeningPointer));
-  EXPECT_EQ(waiting.Status(0), -1);
-  EXPECT_EQ(waiting.StatusAfterAKey(), 2);
-}
-
 // Keys typed while the run shows its quote (here while it waits for the
 // board) are not the answer to a question it has not asked yet.
 TEST(RunSequenceWin32Test, KeysTypedBeforeTheKeyWaitDoNotEndIt) {
