@@ -230,6 +230,25 @@ bool StillHeld(bool past_the_bound) {
   return false;
 }
 
+// One step of the lock's part of the turn: true once the board is the
+// run's (or it goes on without a lock); false while it is still held, or
+// with a failure recorded.
+bool TakeLockPart(streams::TextStream& pointer, int milliseconds,
+                  bool past_the_bound) {
+  LockOutcome outcome = LockOutcome::kHeldElsewhere;
+  uint16_t code = LockStep(pointer, milliseconds, &outcome);
+  if (code == kNoFailure && outcome == LockOutcome::kHeldElsewhere)
+    return StillHeld(past_the_bound);
+  if (code == kNoFailure && outcome == LockOutcome::kNoneOffered)
+    host::WarnNoBoardLock(lock.folder_unreadable);
+  // The name may have been given to a new file while this run waited: the
+  // turn is the new file's to give.
+  bool moved = false;
+  if (code == kNoFailure) code = FollowPointerName(pointer.name, &moved);
+  if (code != kNoFailure) RecordFailure(code);
+  return code == kNoFailure && !moved;
+}
+
 }  // namespace
 
 bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
@@ -251,25 +270,7 @@ bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
                                             : kLockSliceMilliseconds;
   }
   if (!lock.board_held) {
-    LockOutcome outcome = LockOutcome::kHeldElsewhere;
-    uint16_t code = LockStep(pointer, slice, &outcome);
-    if (code != kNoFailure) {
-      RecordFailure(code);
-      return false;
-    }
-    if (outcome == LockOutcome::kHeldElsewhere)
-      return StillHeld(past_the_bound);
-    if (outcome == LockOutcome::kNoneOffered)
-      host::WarnNoBoardLock(lock.folder_unreadable);
-    // The name may have been given to a new file while this run waited:
-    // the turn is the new file's to give.
-    bool moved = false;
-    code = FollowPointerName(pointer.name, &moved);
-    if (code != kNoFailure) {
-      RecordFailure(code);
-      return false;
-    }
-    if (moved) return false;
+    if (!TakeLockPart(pointer, slice, past_the_bound)) return false;
     lock.board_held = true;
     // This step's wait, if any, was the lock's.
     slice = 0;
