@@ -147,6 +147,18 @@ StartedRun StartDictumbox(const std::string& dir,
     if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
     ResetSignals();
     alarm(limits.seconds_allowed);
+    for (int signal_number : limits.ignored_signals)
+      signal(signal_number, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : limits.blocked_signals)
+      sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    if (limits.pending_signal_limit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(limits.pending_signal_limit),
+                      static_cast<rlim_t>(limits.pending_signal_limit)};
+      setrlimit(RLIMIT_SIGPENDING, &limit);
+    }
     if (limits.file_size_limit >= 0) {
       rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),
                       static_cast<rlim_t>(limits.file_size_limit)};
@@ -207,6 +219,9 @@ RunResult FinishDictumbox(const StartedRun& run) {
   rusage usage = {};
   wait4(child, &status, 0, &usage);
   result.peak_memory_kib = usage.ru_maxrss;
+  result.cpu_milliseconds =
+      (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   return result;
