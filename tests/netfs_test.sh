@@ -5,7 +5,7 @@
 # bound (a FUSE request the server never answers, seen in /proc), and
 # every run that ends 0 must have moved the pointer on once: on a volume
 # set up and mounted by the README's own lines, and on one with the
-# volume's defaults and a plain mount.
+# README's volume settings alone, mounted with no options.
 # Usage: netfs_test.sh PROGRAM [ROUNDS]
 set -euo pipefail
 program=$(realpath "$1")
@@ -34,13 +34,14 @@ netfs_up "$work/netfs"
 echo "netfs: the server and two machines are up"
 
 # The README's volume, made and set by its own lines, mounted by its own
-# fstab line on both machines; and one more with nothing set, mounted
-# plainly.
+# fstab line on both machines; and one more made by the same lines, mounted
+# with the client's defaults: its caches of what it has read are the
+# kernel's, and only a read that passes them sees the other machine's
+# advance.
 netfs_readme_volume "$root/README.md"
 readme_folder=$netfs_readme_folder
 readme_volume=$netfs_readme_volume
-netfs_gluster "gluster volume create plain fileserver:/srv/gluster/plain" >/dev/null
-netfs_gluster "gluster volume start plain" >/dev/null
+netfs_readme_volume "$root/README.md" plain
 for machine in A B; do
   netfs_mount "$machine" "$readme_folder" mount "$readme_folder"
   netfs_mount "$machine" /srv/plain mount -t glusterfs fileserver:/plain /srv/plain
@@ -172,7 +173,7 @@ cycle() {
 }
 
 cycle "the README's settings" "$readme_folder" "$readme_volume"
-cycle "the volume's defaults" /srv/plain plain
+cycle "the volume's settings alone" /srv/plain plain
 if [ -s "$work/errors" ]; then
   echo "what the runs said on standard error:"
   sort "$work/errors" | uniq -c

@@ -125,8 +125,10 @@ netfs_gluster() { netfs_on S bash -c "$1" </dev/null; }
 # The README's section on several machines, as a SysOp would paste it: its
 # gluster lines run on the server, its fstab line in /etc/fstab. Sets
 # netfs_readme_volume and netfs_readme_folder, where the line mounts it.
+# With a second name, the same lines make a volume of that name instead,
+# and the fstab is left alone.
 netfs_readme_volume() {
-  local section lines line fstab_line
+  local section lines line fstab_line volume
   section=$(sed -n '/^## A board shared by several machines/,/^## /p' "$1")
   mapfile -t lines < <(grep -E '^ *gluster volume ' <<<"$section" | sed 's/^ *//')
   fstab_line=$(grep -E '^ *fileserver:/[^ ]+ +/[^ ]+ +glusterfs ' <<<"$section" | sed 's/^ *//' | head -n 1)
@@ -134,13 +136,18 @@ netfs_readme_volume() {
     echo "netfs: no gluster lines or no fstab line in the README's section" >&2
     return 1
   fi
+  volume=$(awk '{ print $1 }' <<<"$fstab_line")
+  volume=${volume#fileserver:/}
   for line in "${lines[@]}"; do
+    [ -z "${2:-}" ] || line=${line//$volume/$2}
     netfs_gluster "$line" >/dev/null || { echo "netfs: the README's line failed: $line" >&2; return 1; }
   done
+  [ -z "${2:-}" ] || return 0
   echo "$fstab_line" >/etc/fstab
   # shellcheck disable=SC2034 # the callers' to read
-  read -r netfs_readme_volume netfs_readme_folder _ <<<"$fstab_line"
-  netfs_readme_volume=${netfs_readme_volume#fileserver:/}
+  netfs_readme_volume=$volume
+  # shellcheck disable=SC2034
+  read -r _ netfs_readme_folder _ <<<"$fstab_line"
 }
 
 # Mounts on a machine, with the mount command given, then notes the mount's
