@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -38,13 +39,23 @@ constexpr auto kBound =
 
 // What a launcher hands on through exec: a mask hides signals until the
 // program unblocks them, an ignored signal stays ignored, and a user's
-// quota of pending signals (ulimit -i) may leave none for a timer.
+// quota of pending signals (ulimit -i) may leave none for a timer. A
+// tracer's script stands for a timer that will not be set.
 struct Launcher {
   const char* name;
   std::vector<int> blocked;
   std::vector<int> ignored;
   long pending_signal_limit;
+  std::string launch_script;
 };
+
+// The program under strace, whose timer_settime calls fail from the nth;
+// a program that would wait for ever is killed with its tracer.
+std::string TimerRefusedFrom(int call) {
+  return "echo $$; exec timeout -s KILL 10 strace -qq -o /dev/null "
+         "-e trace=timer_settime -e inject=timer_settime:error=EINVAL:when=" +
+         std::to_string(call) + "+ \"$@\"";
+}
 
 std::vector<Launcher> Launchers() {
   // All but the alarm that ends a run the test has waited for too long.
@@ -52,11 +63,18 @@ std::vector<Launcher> Launchers() {
   for (int signal_number = 1; signal_number < NSIG; ++signal_number)
     if (signal_number != SIGALRM) every.push_back(signal_number);
   return {
-      {"as a shell starts it", {}, {}, -1},
-      {"with the wait's signal blocked", {SIGRTMIN}, {}, -1},
-      {"with every other signal blocked", every, {}, -1},
-      {"with the wait's signal ignored", {}, {SIGRTMIN}, -1},
-      {"with no pending-signal quota", {}, {}, 0},
+      {"as a shell starts it", {}, {}, -1, ""},
+      {"with the wait's signal blocked", {SIGRTMIN}, {}, -1, ""},
+      {"with every other signal blocked", every, {}, -1, ""},
+      {"with the wait's signal ignored", {}, {SIGRTMIN}, -1, ""},
+      {"with the wait's signal ignored and blocked",
+       {SIGRTMIN},
+       {SIGRTMIN},
+       -1,
+       ""},
+      {"with no pending-signal quota", {}, {}, 0, ""},
+      {"with its timer refused", {}, {}, -1, TimerRefusedFrom(1)},
+      {"with its timer refused once set", {}, {}, -1, TimerRefusedFrom(2)},
   };
 }
 
@@ -104,6 +122,7 @@ void StartBehindAHeldBoard(Waiting& waiting, const Launcher& launcher) {
   limits.blocked_signals = launcher.blocked;
   limits.ignored_signals = launcher.ignored;
   limits.pending_signal_limit = launcher.pending_signal_limit;
+  limits.launch_script = launcher.launch_script;
   // A wait that never ends fails the case instead of stalling the suite.
   limits.seconds_allowed = 10;
   waiting.started = Clock::now();
@@ -117,8 +136,13 @@ TEST(BoardWaitTest, HeldBoardIsWaitedForItsBoundAsleepThenRefused) {
 #ifdef DICTUMBOX_EMULATOR
   GTEST_SKIP() << "signals of a run under an emulator";
 #endif
+  bool have_strace = std::system("command -v strace >/dev/null 2>&1") == 0;
   for (const Launcher& launcher : Launchers()) {
     SCOPED_TRACE(launcher.name);
+    if (!launcher.launch_script.empty() && !have_strace) {
+      ADD_FAILURE() << "strace is not installed (bash scripts/setup.sh test)";
+      continue;
+    }
     Waiting waiting;
     StartBehindAHeldBoard(waiting, launcher);
     RunResult run = FinishDictumbox(waiting.run);
@@ -135,13 +159,15 @@ TEST(BoardWaitTest, HeldBoardIsWaitedForItsBoundAsleepThenRefused) {
 }
 
 // The break key and an ending signal end the wait at once with the break
-// status, however the run was started: never the bound's 005.
+// status, however the run was started: never the bound's 005. (A tracer
+// would take the signal itself.)
 TEST(BoardWaitTest, BreakKeyAndEndingSignalsEndTheWaitAtOnce) {
 #ifdef DICTUMBOX_EMULATOR
   GTEST_SKIP() << "signals of a run under an emulator";
 #endif
   const int kSignals[] = {SIGINT, SIGTERM};
   for (const Launcher& launcher : Launchers()) {
+    if (!launcher.launch_script.empty()) continue;
     for (int signal_number : kSignals) {
       SCOPED_TRACE(std::string(launcher.name) + ", signal " +
                    std::to_string(signal_number));

@@ -36,14 +36,19 @@ uint16_t Lock(int milliseconds, LockOutcome* outcome) {
 
 }  // namespace
 
-uint16_t LockPointerByte(FileHandle, bool, int milliseconds,
+uint16_t LockPointerByte(FileHandle, bool, int milliseconds, LockWait*,
                          LockOutcome* outcome, bool*) {
   return Lock(milliseconds, outcome);
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
+uint16_t LockFolder(int milliseconds, LockWait*, LockOutcome* outcome, bool*) {
   return Lock(milliseconds, outcome);
 }
+
+void LetGoOfPointerLock(FileHandle pointer) { ReleaseHandle(pointer); }
+
+// The memory's board is the process's own.
+bool LocksInThisKernel(FileHandle) { return true; }
 
 void WarnNoBoardLock() {}
 

@@ -1,10 +1,12 @@
 // The board's lock on POSIX: an open file's record lock on the pointer, or
 // the folder's flock, each waited for in a blocking call that a timer of
-// the run's own cuts into slices.
+// the run's own cuts into slices, or by tries that never block.
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,11 +21,29 @@ constexpr char kNoLockWarning[] =
     "dictumbox: this board's file system keeps no locks; runs started "
     "together are not kept apart\n";
 
+// The file system types that statfs names and linux/magic.h leaves out.
+constexpr uint32_t kZfsMagic = 0x2fc12fc1;
+constexpr uint32_t kBcachefsMagic = 0xca451a4e;
+constexpr uint32_t kJfsMagic = 0x3153464a;
+constexpr uint32_t kExfatMagic = 0x2011bab0;
+// File systems whose locks this kernel keeps itself and whose reads its own
+// caches answer truly (ext2 and ext3 share ext4's). Any other, FUSE and the
+// network file systems among them, sends its lock calls to a server.
+constexpr uint32_t kLocalFileSystems[] = {
+    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,      BTRFS_SUPER_MAGIC,
+    TMPFS_MAGIC,      RAMFS_MAGIC,          OVERLAYFS_SUPER_MAGIC,
+    F2FS_SUPER_MAGIC, REISERFS_SUPER_MAGIC, MSDOS_SUPER_MAGIC,
+    kZfsMagic,        kBcachefsMagic,       kJfsMagic,
+    kExfatMagic,
+};
+
 timer_t slice_timer;
 bool slice_timer_made = false;
 // What the signal the timer rings with did before the wait (the console
-// ends the run on it): the wait hands it on, and puts it back after.
+// ends the run on it), and the mask the wait found: the wait hands it on,
+// and puts both back after.
 struct sigaction before_wait;
+sigset_t mask_before_wait;
 
 // The slice's alarm only cuts the wait short; the same signal sent by
 // anyone else does what it did before the wait.
@@ -49,43 +69,101 @@ bool MakeSliceTimer() {
   return slice_timer_made;
 }
 
-// Arms the timer for a wait, or disarms it at 0 and puts the signal's
-// handling back.
-bool ArmSliceTimer(int milliseconds) {
-  if (milliseconds > 0) {
-    struct sigaction action = {};
-    action.sa_sigaction = OnSliceEnd;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: the lock call must come back when the slice ends.
-    action.sa_flags = SA_SIGINFO;
-    if (sigaction(SIGRTMIN, &action, &before_wait) != 0) return false;
-  }
+bool SetSliceTimer(int milliseconds) {
   itimerspec when = {};
   when.it_value.tv_sec = milliseconds / 1000;
   when.it_value.tv_nsec = (milliseconds % 1000) * 1000000L;
   // Again each slice: an alarm that rang just before the call began would
   // otherwise leave the call waiting for ever.
   when.it_interval = when.it_value;
-  timer_settime(slice_timer, 0, &when, nullptr);
-  if (milliseconds == 0) sigaction(SIGRTMIN, &before_wait, nullptr);
+  return timer_settime(slice_timer, 0, &when, nullptr) == 0;
+}
+
+// Puts the signal's handling and the mask back as the wait found them.
+void PutSignalBack() {
+  sigaction(SIGRTMIN, &before_wait, nullptr);
+  sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
+}
+
+// Arms the timer for one blocking call, the wait's signal let through
+// whatever mask the run was started with; false, with nothing changed,
+// where no timer can be had.
+bool StartSlice(int milliseconds) {
+  if (!MakeSliceTimer()) return false;
+  struct sigaction action = {};
+  action.sa_sigaction = OnSliceEnd;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: the lock call must come back when the slice ends.
+  action.sa_flags = SA_SIGINFO;
+  if (sigaction(SIGRTMIN, &action, &before_wait) != 0) return false;
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, SIGRTMIN);
+  sigprocmask(SIG_UNBLOCK, &own, &mask_before_wait);
+  if (SetSliceTimer(milliseconds)) return true;
+  PutSignalBack();
+  return false;
+}
+
+// False where the timer would not stop: its handler stays, so that its
+// rings cut nothing and end nothing, and the run waits by tries from then.
+bool EndSlice() {
+  if (!SetSliceTimer(0)) {
+    sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
+    return false;
+  }
+  PutSignalBack();
   return true;
+}
+
+// A lock call that no signal can interrupt: every signal waits for its
+// end, and the mask the run had is put back after it, the call's errno
+// kept.
+sigset_t HoldSignals() {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  return before;
+}
+
+void PutMaskBack(const sigset_t& before) {
+  int error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+}
+
+// The pause between two tries; a signal (the break key) ends it early.
+void Pause(int milliseconds) {
+  timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
 }
 
 // Makes one lock call, waiting where milliseconds is above 0; "held" is
 // the call's own answer for a lock another open file has.
 template <typename Call>
-uint16_t CallWithin(int milliseconds, Call call, bool held_error(int),
-                    LockOutcome* outcome, bool* not_kept) {
-  bool wait = milliseconds > 0;
-  if (wait && (!MakeSliceTimer() || !ArmSliceTimer(milliseconds)))
-    return CodeForLastError(true);
-  int result = wait ? call(true) : Retrying([&] { return call(false); });
+uint16_t CallWithin(int milliseconds, LockWait* wait, Call call,
+                    bool held_error(int), LockOutcome* outcome,
+                    bool* not_kept) {
+  bool blocking = milliseconds > 0 && *wait == LockWait::kBlockingSlices;
+  if (blocking && !StartSlice(milliseconds)) {
+    *wait = LockWait::kTries;
+    blocking = false;
+  }
+  if (milliseconds > 0 && !blocking) Pause(milliseconds);
+  int result = 0;
+  if (blocking) {
+    result = call(true);
+  } else {
+    sigset_t before = HoldSignals();
+    result = Retrying([&] { return call(false); });
+    PutMaskBack(before);
+  }
   int error = errno;
-  if (wait) ArmSliceTimer(0);
+  if (blocking && !EndSlice()) *wait = LockWait::kTries;
   *outcome = LockOutcome::kTaken;
   if (result == 0) return kNoFailure;
   *outcome = LockOutcome::kHeldElsewhere;
-  if (held_error(error) || (wait && error == EINTR)) return kNoFailure;
+  if (held_error(error) || (blocking && error == EINTR)) return kNoFailure;
   *not_kept = error == EINVAL || error == EOPNOTSUPP;
   errno = error;
   return CodeForLastError(true);
@@ -96,24 +174,25 @@ int folder = -1;
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
-                         LockOutcome* outcome, bool* not_kept) {
+                         LockWait* wait, LockOutcome* outcome, bool* not_kept) {
   struct flock byte = {};
   byte.l_type = shared ? F_RDLCK : F_WRLCK;
   byte.l_whence = SEEK_SET;
   byte.l_start = static_cast<off_t>(kLockedByteOffset);
   byte.l_len = 1;
   return CallWithin(
-      milliseconds,
-      [&](bool wait) {
+      milliseconds, wait,
+      [&](bool blocking) {
         struct flock asked = byte;
         return fcntl(static_cast<int>(pointer),
-                     wait ? F_OFD_SETLKW : F_OFD_SETLK, &asked);
+                     blocking ? F_OFD_SETLKW : F_OFD_SETLK, &asked);
       },
       [](int error) { return error == EAGAIN || error == EACCES; }, outcome,
       not_kept);
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
+uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
+                    bool* not_kept) {
   if (folder < 0)
     folder =
         Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -123,9 +202,37 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
     return CodeForLastError(false);
   }
   return CallWithin(
-      milliseconds,
-      [](bool wait) { return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB)); },
+      milliseconds, wait,
+      [](bool blocking) {
+        return flock(folder, LOCK_EX | (blocking ? 0 : LOCK_NB));
+      },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
+}
+
+void LetGoOfPointerLock(FileHandle pointer) {
+  struct flock byte = {};
+  byte.l_type = F_UNLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(kLockedByteOffset);
+  byte.l_len = 1;
+  sigset_t before = HoldSignals();
+  fcntl(static_cast<int>(pointer), F_OFD_SETLK, &byte);
+  close(static_cast<int>(pointer));
+  PutMaskBack(before);
+}
+
+bool LocksInThisKernel(FileHandle file) {
+  struct statfs system;
+  int result = Retrying([&] {
+    return file == kNoHandle ? statfs(".", &system)
+                             : fstatfs(static_cast<int>(file), &system);
+  });
+  // Unknown is taken for a server's: its waits are the ones that never
+  // hang.
+  if (result != 0) return false;
+  for (uint32_t type : kLocalFileSystems)
+    if (static_cast<uint32_t>(system.f_type) == type) return true;
+  return false;
 }
 
 void WarnNoBoardLock() {

@@ -3,6 +3,7 @@
 // pointer's name.
 #include "streams/board_lock.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "streams/failure_codes.h"
@@ -24,6 +25,13 @@ struct {
   // tries to.
   uint16_t write_code = kNoFailure;
   bool taken = false;
+  // The board's file system sends its lock calls to a server (FUSE, a
+  // network file system), and its client caches what it reads.
+  bool on_server = false;
+  // Chosen once from that: the blocking wait where this kernel keeps the
+  // locks, tries elsewhere and where no timer can be had.
+  LockWait wait = LockWait::kBlockingSlices;
+  int pause = kFirstPauseMilliseconds;
   char name[kLongestStreamName + 1] = {};
 } lock;
 
@@ -39,7 +47,7 @@ uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
 }
 
 void LetGoOfPointer() {
-  if (lock.pointer != kNoHandle) ReleaseHandle(lock.pointer);
+  if (lock.pointer != kNoHandle) LetGoOfPointerLock(lock.pointer);
   lock.pointer = kNoHandle;
   lock.taken = false;
 }
@@ -48,10 +56,16 @@ uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   *not_kept = false;
   uint16_t code = lock.kind == LockKind::kPointer
                       ? LockPointerByte(lock.pointer, lock.shared, milliseconds,
-                                        outcome, not_kept)
-                      : LockFolder(milliseconds, outcome, not_kept);
+                                        &lock.wait, outcome, not_kept)
+                      : LockFolder(milliseconds, &lock.wait, outcome, not_kept);
   lock.taken = code == kNoFailure && *outcome == LockOutcome::kTaken;
   return code;
+}
+
+// The wait that suits the file system the lock is on.
+void ChooseWait(FileHandle locked) {
+  lock.on_server = !LocksInThisKernel(locked);
+  lock.wait = lock.on_server ? LockWait::kTries : LockWait::kBlockingSlices;
 }
 
 // Decides, without waiting, which lock the board's file system keeps.
@@ -59,12 +73,14 @@ uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
   std::strncpy(lock.name, pointer_name, kLongestStreamName);
   bool not_kept = false;
   if (OpenPointer(pointer_name, &lock.pointer, &lock.shared) == kNoFailure) {
+    ChooseWait(lock.pointer);
     lock.kind = LockKind::kPointer;
     uint16_t code = CallLock(0, outcome, &not_kept);
     if (!not_kept) return code;
     LetGoOfPointer();
   }
   // No pointer to lock, or a file system that keeps no record locks.
+  if (lock.kind != LockKind::kPointer) ChooseWait(kNoHandle);
   lock.kind = LockKind::kFolder;
   uint16_t code = CallLock(0, outcome, &not_kept);
   if (!not_kept) return code;
@@ -115,9 +131,15 @@ bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
       return false;
     }
     bool not_kept = false;
-    code = CallLock(left < kLockSliceMilliseconds ? static_cast<int>(left)
-                                                  : kLockSliceMilliseconds,
-                    &outcome, &not_kept);
+    int slice = kLockSliceMilliseconds;
+    // Tries pause a little longer each time, so that a board let go is
+    // soon taken and a long wait costs few calls to a server.
+    if (lock.wait == LockWait::kTries) {
+      slice = lock.pause;
+      lock.pause = std::min(lock.pause * 2, kLockSliceMilliseconds);
+    }
+    code = CallLock(left < slice ? static_cast<int>(left) : slice, &outcome,
+                    &not_kept);
   }
   if (code != kNoFailure) {
     RecordFailure(code);

@@ -21,6 +21,9 @@ constexpr int kLongestLockWaitMilliseconds = DICTUMBOX_LONGEST_LOCK_WAIT_MS;
 // A wait hands back this often, so that the break key is answered at once;
 // a lock let go meanwhile is taken the moment it is free.
 constexpr int kLockSliceMilliseconds = 10;
+// Where the wait is made of tries, the first pause between them; each
+// pause doubles, up to a slice.
+constexpr int kFirstPauseMilliseconds = 1;
 // The board's lock on the pointer file: one byte far past anything it
 // holds, so that it bars no read or write (Windows' locks do) and is
 // carried by network file systems to every node. A run that may only read
@@ -50,13 +53,30 @@ void ResetBoardLock();
 // (*not_kept), the one answer on a first try that lets the run take the
 // next kind; waits last about milliseconds at most, none at 0.
 enum class LockOutcome : uint8_t { kTaken, kHeldElsewhere, kNoneOffered };
+// How a call waits for a lock held elsewhere. Blocking slices: one lock
+// call that a timer of the run's own cuts short, which hands the board on
+// the moment it is let go. Tries: a pause, then a try that never blocks,
+// made with every signal held off, as is every letting go; no timer runs.
+// A FUSE or network file system's lock request that a signal interrupts
+// can be left unanswered for good, the process stuck in the kernel.
+// Where no timer can be had, the host turns *wait to tries.
+enum class LockWait : uint8_t { kBlockingSlices, kTries };
 // The one byte of the pointer, held by the open file itself so that the
 // run's other handles of it leave the lock in place.
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
-                         LockOutcome* outcome, bool* not_kept);
+                         LockWait* wait, LockOutcome* outcome, bool* not_kept);
 // The folder's own lock, local to this machine, where the pointer can have
 // none.
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept);
+uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
+                    bool* not_kept);
+// Lets go of the pointer's lock (a lock call too) and of the handle.
+void LetGoOfPointerLock(FileHandle pointer);
+// Whether the file's file system (the folder's, for kNoHandle) keeps its
+// locks in this kernel and reads through its caches truly: the local file
+// systems (ext4, xfs, btrfs, tmpfs, overlayfs and the like). FUSE and
+// network file systems (NFS, SMB, Ceph), and any the host does not know,
+// send their lock calls to a server and cache what they read.
+bool LocksInThisKernel(FileHandle file);
 void WarnNoBoardLock();
 int64_t MonotonicMilliseconds();
 
