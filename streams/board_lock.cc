@@ -173,7 +173,14 @@ bool OpenLockedPointer(const char* name, Access access, FileHandle* handle,
     return true;
   }
   FileHandle copy = kNoHandle;
-  *code = ShareOpenFile(lock.pointer, &copy);
+  *code = kNoFailure;
+  // A client's caches may hold an older pointer than the server's: it is
+  // read afresh. Where the name now leads elsewhere, the turn is still the
+  // held file's.
+  if (access == Access::kRead && lock.on_server)
+    *code = OpenPastCaches(lock.pointer, lock.name, &copy);
+  if (*code == kNoFailure && copy == kNoHandle)
+    *code = ShareOpenFile(lock.pointer, &copy);
   if (*code == kNoFailure) *code = MoveTo(copy, 0);
   if (*code == kNoFailure && access == Access::kEmpty) *code = CutAt(copy, 0);
   if (*code == kNoFailure) {
