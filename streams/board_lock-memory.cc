@@ -52,6 +52,8 @@ bool LocksInThisKernel(FileHandle) { return true; }
 
 void WarnNoBoardLock() {}
 
+void WarnWhereLocksStayLocal() {}
+
 // The tests' own time: it passes only while a run waits.
 int64_t MonotonicMilliseconds() { return memory::milliseconds_paused; }
 

@@ -6,9 +6,14 @@
 #include <linux/magic.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "streams/board_lock.h"
 #include "streams/failure_codes.h"
@@ -20,12 +25,16 @@ namespace {
 constexpr char kNoLockWarning[] =
     "dictumbox: this board's file system keeps no locks; runs started "
     "together are not kept apart\n";
+constexpr char kLocalLocksWarning[] =
+    "dictumbox: this board's file system (%s) keeps its locks on each "
+    "machine; runs on other machines are not kept apart\n";
 
 // The file system types that statfs names and linux/magic.h leaves out.
 constexpr uint32_t kZfsMagic = 0x2fc12fc1;
 constexpr uint32_t kBcachefsMagic = 0xca451a4e;
 constexpr uint32_t kJfsMagic = 0x3153464a;
 constexpr uint32_t kExfatMagic = 0x2011bab0;
+constexpr uint32_t kFuseMagic = 0x65735546;
 // File systems whose locks this kernel keeps itself and whose reads its own
 // caches answer truly (ext2 and ext3 share ext4's). Any other, FUSE and the
 // network file systems among them, sends its lock calls to a server.
@@ -36,6 +45,14 @@ constexpr uint32_t kLocalFileSystems[] = {
     kZfsMagic,        kBcachefsMagic,       kJfsMagic,
     kExfatMagic,
 };
+// FUSE file systems whose locks stay in each client's kernel, as their
+// subtype in the mount table names them.
+constexpr const char* kLocalLockFuse[] = {"sshfs", "smbnetfs"};
+constexpr char kFuseTypePrefix[] = "fuse.";
+// The mount table is read a piece at a time; a line longer than this
+// (a path of several thousand bytes) is passed over.
+constexpr int kMountLineCapacity = 4096;
+constexpr int kMountTypeCapacity = 64;
 
 timer_t slice_timer;
 bool slice_timer_made = false;
@@ -171,6 +188,56 @@ uint16_t CallWithin(int milliseconds, LockWait* wait, Call call,
 
 int folder = -1;
 
+// Whether a line of the mount table ("ID PARENT MAJOR:MINOR ROOT MOUNT ...
+// - TYPE SOURCE ...") is the device's mount, with its type.
+bool IsMountOf(const char* line, dev_t device,
+               char (&type)[kMountTypeCapacity]) {
+  unsigned id = 0, parent = 0, major_number = 0, minor_number = 0;
+  const char* separator = std::strstr(line, " - ");
+  return std::sscanf(line, "%u %u %u:%u", &id, &parent, &major_number,
+                     &minor_number) == 4 &&
+         major_number == major(device) && minor_number == minor(device) &&
+         separator != nullptr && std::sscanf(separator + 3, "%63s", type) == 1;
+}
+
+// The file system type of the mount whose device is the folder's; false
+// where the mount table has none.
+bool MountType(dev_t device, char (&type)[kMountTypeCapacity]) {
+  int table = Retrying(
+      [] { return open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); });
+  if (table < 0) return false;
+  static char lines[kMountLineCapacity + 1];
+  int held = 0;
+  // The rest of a line too long to hold is passed over.
+  bool passing_over = false;
+  bool found = false;
+  ssize_t got = 0;
+  while (!found && (got = Retrying([&] {
+                      return read(
+                          table, lines + held,
+                          static_cast<size_t>(kMountLineCapacity - held));
+                    })) > 0) {
+    held += static_cast<int>(got);
+    lines[held] = '\0';
+    char* start = lines;
+    for (char* end = std::strchr(start, '\n'); end != nullptr && !found;
+         end = std::strchr(start, '\n')) {
+      *end = '\0';
+      found = !passing_over && IsMountOf(start, device, type);
+      passing_over = false;
+      start = end + 1;
+    }
+    held -= static_cast<int>(start - lines);
+    std::memmove(lines, start, static_cast<size_t>(held));
+    if (held == kMountLineCapacity) {
+      held = 0;
+      passing_over = true;
+    }
+  }
+  close(table);
+  return found;
+}
+
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
@@ -233,6 +300,28 @@ bool LocksInThisKernel(FileHandle file) {
   for (uint32_t type : kLocalFileSystems)
     if (static_cast<uint32_t>(system.f_type) == type) return true;
   return false;
+}
+
+void WarnWhereLocksStayLocal() {
+  struct statfs system;
+  struct stat board;
+  if (Retrying([&] { return statfs(".", &system); }) != 0 ||
+      static_cast<uint32_t>(system.f_type) != kFuseMagic ||
+      Retrying([&] { return stat(".", &board); }) != 0)
+    return;
+  char type[kMountTypeCapacity];
+  if (!MountType(board.st_dev, type)) return;
+  for (const char* name : kLocalLockFuse) {
+    if (std::strncmp(type, kFuseTypePrefix, sizeof kFuseTypePrefix - 1) != 0 ||
+        std::strcmp(type + sizeof kFuseTypePrefix - 1, name) != 0)
+      continue;
+    char warning[sizeof kLocalLocksWarning + kMountTypeCapacity];
+    int length =
+        std::snprintf(warning, sizeof warning, kLocalLocksWarning, name);
+    ssize_t ignored =
+        write(STDERR_FILENO, warning, static_cast<size_t>(length));
+    (void)ignored;
+  }
 }
 
 void WarnNoBoardLock() {

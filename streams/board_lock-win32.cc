@@ -93,6 +93,8 @@ void LetGoOfPointerLock(FileHandle pointer) { ReleaseHandle(pointer); }
 // caches only what the server's oplocks let it.
 bool LocksInThisKernel(FileHandle) { return true; }
 
+void WarnWhereLocksStayLocal() {}
+
 void WarnNoBoardLock() {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNoLockWarning,

@@ -66,6 +66,7 @@ uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
 void ChooseWait(FileHandle locked) {
   lock.on_server = !LocksInThisKernel(locked);
   lock.wait = lock.on_server ? LockWait::kTries : LockWait::kBlockingSlices;
+  if (lock.on_server) WarnWhereLocksStayLocal();
 }
 
 // Decides, without waiting, which lock the board's file system keeps.

@@ -78,6 +78,10 @@ void LetGoOfPointerLock(FileHandle pointer);
 // send their lock calls to a server and cache what they read.
 bool LocksInThisKernel(FileHandle file);
 void WarnNoBoardLock();
+// Says so on standard error where the board's folder is on a file system
+// whose locks stay on each machine (sshfs, smbnetfs): runs on two
+// machines are never kept apart there.
+void WarnWhereLocksStayLocal();
 int64_t MonotonicMilliseconds();
 
 }  // namespace streams
