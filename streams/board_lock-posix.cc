@@ -186,7 +186,19 @@ uint16_t CallWithin(int milliseconds, LockWait* wait, Call call,
   return CodeForLastError(true);
 }
 
+// The pointer's one locked byte, in the kind of hold asked for.
+struct flock LockedByte(short type) {
+  struct flock byte = {};
+  byte.l_type = type;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(kLockedByteOffset);
+  byte.l_len = 1;
+  return byte;
+}
+
 int folder = -1;
+// The pointer whose byte the run holds, for a signal's handler to let go.
+int locked_pointer = -1;
 
 // Whether a line of the mount table ("ID PARENT MAJOR:MINOR ROOT MOUNT ...
 // - TYPE SOURCE ...") is the device's mount, with its type.
@@ -242,12 +254,8 @@ bool MountType(dev_t device, char (&type)[kMountTypeCapacity]) {
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
                          LockWait* wait, LockOutcome* outcome, bool* not_kept) {
-  struct flock byte = {};
-  byte.l_type = shared ? F_RDLCK : F_WRLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_start = static_cast<off_t>(kLockedByteOffset);
-  byte.l_len = 1;
-  return CallWithin(
+  struct flock byte = LockedByte(shared ? F_RDLCK : F_WRLCK);
+  uint16_t code = CallWithin(
       milliseconds, wait,
       [&](bool blocking) {
         struct flock asked = byte;
@@ -256,6 +264,9 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
       },
       [](int error) { return error == EAGAIN || error == EACCES; }, outcome,
       not_kept);
+  if (code == kNoFailure && *outcome == LockOutcome::kTaken)
+    locked_pointer = static_cast<int>(pointer);
+  return code;
 }
 
 uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
@@ -277,12 +288,9 @@ uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
 }
 
 void LetGoOfPointerLock(FileHandle pointer) {
-  struct flock byte = {};
-  byte.l_type = F_UNLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_start = static_cast<off_t>(kLockedByteOffset);
-  byte.l_len = 1;
+  struct flock byte = LockedByte(F_UNLCK);
   sigset_t before = HoldSignals();
+  if (locked_pointer == static_cast<int>(pointer)) locked_pointer = -1;
   fcntl(static_cast<int>(pointer), F_OFD_SETLK, &byte);
   close(static_cast<int>(pointer));
   PutMaskBack(before);
@@ -322,6 +330,16 @@ void WarnWhereLocksStayLocal() {
         write(STDERR_FILENO, warning, static_cast<size_t>(length));
     (void)ignored;
   }
+}
+
+// The pointer's other handles share its open file, so closing one would
+// keep the lock: the byte is unlocked outright.
+void LetGoOfBoardAtOnce() {
+  if (locked_pointer >= 0) {
+    struct flock byte = LockedByte(F_UNLCK);
+    fcntl(locked_pointer, F_OFD_SETLK, &byte);
+  }
+  if (folder >= 0) flock(folder, LOCK_UN);
 }
 
 void WarnNoBoardLock() {

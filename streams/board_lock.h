@@ -82,6 +82,11 @@ void WarnNoBoardLock();
 // whose locks stay on each machine (sshfs, smbnetfs): runs on two
 // machines are never kept apart there.
 void WarnWhereLocksStayLocal();
+// For a signal that ends the run while the terminal keeps it a moment
+// longer: async-signal-safe, lets go of whatever lock the run holds, so
+// that the board's next run need not wait on this one's terminal. POSIX
+// only.
+void LetGoOfBoardAtOnce();
 int64_t MonotonicMilliseconds();
 
 }  // namespace streams
