@@ -16,7 +16,8 @@ source "$root/tests/netfs_volume.sh"
 netfs_enter "$@"
 
 work=$(mktemp -d)
-trap 'netfs_down; rm -rf "$work"' EXIT
+storm_process=""
+trap '[ -z "$storm_process" ] || kill "$storm_process" 2>/dev/null; netfs_down; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 
 # Runs per machine in each round: enough waiting at once on one client for
@@ -70,14 +71,13 @@ advance() {
 }
 pointer_on_server() { tr -dc '0-9' <"/srv/gluster/$1/node/pointer.ndx"; }
 
-exec {quiet}<> <(:)
 # Harmless signals to every run of the round, for as long as it lasts.
 storm() {
   local signals=(CONT WINCH) turn=0
   while :; do
     kill -"${signals[turn % 2]}" "$@" 2>/dev/null || true
     turn=$((turn + 1))
-    read -r -t 0.002 -u "$quiet" _ || true
+    sleep 0.002
   done
 }
 
@@ -103,7 +103,7 @@ round() {
     done
   done
   storm "${pids[@]}" &
-  local storm_process=$!
+  storm_process=$!
   started=$SECONDS
   while :; do
     local alive=0
@@ -118,10 +118,11 @@ round() {
       fi
     done
     ((alive > 0 && stuck == 0)) || break
-    read -r -t 0.05 -u "$quiet" _ || true
+    sleep 0.05
   done
   kill "$storm_process"
   wait "$storm_process" 2>/dev/null || true
+  storm_process=""
   # Requests no server answers end only when their connection does.
   ((stuck == 0)) || netfs_abort "$folder"
   local status
