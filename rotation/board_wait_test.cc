@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
 #include "streams/run_end.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"

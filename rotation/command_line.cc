@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "streams/failure_codes.h"
-#include "streams/host_process.h"
+#include "host/failure_codes.h"
+#include "host/process.h"
 
 namespace rotation {
 namespace {
@@ -25,14 +25,14 @@ constexpr std::string_view kUsageText =
     "See dictumbox(1) for the files, the exit statuses and the messages.\n";
 
 int Answer(std::string_view text) {
-  uint16_t code = streams::WriteToStandardOutput(text.data(), text.size());
-  if (code == streams::kNoFailure) return 0;
+  uint16_t code = host::WriteToStandardOutput(text.data(), text.size());
+  if (code == host::kNoFailure) return 0;
   char report[sizeof "dictumbox: write error on standard output: code 000\n"];
   int length = std::snprintf(report, sizeof report,
                              "dictumbox: write error on standard output: "
                              "code %03u\n",
                              code % 1000u);
-  streams::WriteToStandardError(report, static_cast<size_t>(length));
+  host::WriteToStandardError(report, static_cast<size_t>(length));
   return code;
 }
 

@@ -1,7 +1,7 @@
 // POSIX files behind the text streams once opened: block reads and writes,
 // reading at a place, cutting, putting files on disk, and the mapping of
 // errno onto the stream failure codes.
-#include "streams/host_files-posix.h"
+#include "host/files-posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,12 +11,13 @@
 
 #include <cstring>
 
-#include "streams/descriptor-posix.h"
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
-#include "streams/retrying-posix.h"
+#include "host/descriptor-posix.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/platform.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 // Reads that pass the caches (O_DIRECT) must come into memory, and from a
@@ -25,8 +26,11 @@ constexpr int kDirectBlock = 4096;
 
 // The one handle read past the caches (the pointer, once the run has its
 // turn), and the aligned buffer its reads come through.
-int direct_handle = -1;
-alignas(kDirectBlock) uint8_t direct_block[kDirectBlock];
+struct DirectReads {
+  int handle = -1;
+  alignas(kDirectBlock) uint8_t block[kDirectBlock];
+};
+DirectReads direct;
 
 // Reads the block that holds the handle's place and hands on the part of it
 // from there; a file system that refuses the aligned read after all is
@@ -35,9 +39,9 @@ ssize_t ReadDirect(int handle, uint8_t* bytes, size_t capacity) {
   off_t place = lseek(handle, 0, SEEK_CUR);
   if (place < 0) return -1;
   off_t start = place - place % kDirectBlock;
-  ssize_t got = pread(handle, direct_block, kDirectBlock, start);
+  ssize_t got = pread(handle, direct.block, kDirectBlock, start);
   if (got < 0 && errno == EINVAL) {
-    direct_handle = -1;
+    direct.handle = -1;
     int flags = fcntl(handle, F_GETFL);
     if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_DIRECT);
     return read(handle, bytes, capacity);
@@ -47,7 +51,7 @@ ssize_t ReadDirect(int handle, uint8_t* bytes, size_t capacity) {
   ssize_t count = got > from ? got - from : 0;
   if (static_cast<size_t>(count) > capacity)
     count = static_cast<ssize_t>(capacity);
-  std::memcpy(bytes, direct_block + from, static_cast<size_t>(count));
+  std::memcpy(bytes, direct.block + from, static_cast<size_t>(count));
   if (lseek(handle, place + count, SEEK_SET) < 0) return -1;
   return count;
 }
@@ -134,9 +138,9 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
 uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh) {
   *fresh = kNoHandle;
   FileHandle opened = kNoHandle;
-  uint16_t code = OpenExisting(name, Access::kRead, &opened);
+  uint16_t code = platform::OpenExisting(name, Access::kRead, &opened);
   bool same = false;
-  if (code == kNoFailure) code = IsSameFile(file, opened, &same);
+  if (code == kNoFailure) code = platform::IsSameFile(file, opened, &same);
   if (code != kNoFailure || !same) {
     if (opened != kNoHandle) close(static_cast<int>(opened));
     // A name that no longer leads to the held file: the caller reads that
@@ -148,7 +152,7 @@ uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh) {
   // Where the file system takes no O_DIRECT, the open alone still makes
   // FUSE and NFS clients look again at what the server holds.
   if (flags >= 0 && fcntl(handle, F_SETFL, flags | O_DIRECT) == 0)
-    direct_handle = handle;
+    direct.handle = handle;
   *fresh = opened;
   return kNoFailure;
 }
@@ -157,7 +161,7 @@ uint16_t ReadBlock(FileHandle file, uint8_t* bytes, int capacity,
                    int* delivered) {
   int handle = static_cast<int>(file);
   ssize_t got = Retrying([&] {
-    return handle == direct_handle
+    return handle == direct.handle
                ? ReadDirect(handle, bytes, static_cast<size_t>(capacity))
                : read(handle, bytes, static_cast<size_t>(capacity));
   });
@@ -248,10 +252,10 @@ uint16_t SyncToDisk(FileHandle file) {
 
 uint16_t ReleaseHandle(FileHandle file) {
   int handle = static_cast<int>(file);
-  if (handle == direct_handle) direct_handle = -1;
+  if (handle == direct.handle) direct.handle = -1;
   // Linux releases the handle even when close reports EINTR; never retried.
   if (close(handle) == 0 || errno == EINTR) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);
 }
 
-}  // namespace streams
+}  // namespace host::platform

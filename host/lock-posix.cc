@@ -15,11 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
-#include "streams/retrying-posix.h"
+#include "host/failure_codes.h"
+#include "host/lock.h"
+#include "host/platform.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 constexpr char kNoLockWarning[] =
@@ -54,36 +55,45 @@ constexpr char kFuseTypePrefix[] = "fuse.";
 constexpr int kMountLineCapacity = 4096;
 constexpr int kMountTypeCapacity = 64;
 
-timer_t slice_timer;
-bool slice_timer_made = false;
-// What the signal the timer rings with did before the wait (the console
-// ends the run on it), and the mask the wait found: the wait hands it on,
-// and puts both back after.
-struct sigaction before_wait;
-sigset_t mask_before_wait;
+// What the lock keeps for the whole run: the timer that cuts a wait into
+// slices, made at the first wait; what the signal it rings with did before
+// the wait (the console ends the run on it) and the mask the wait found,
+// which the wait hands on and puts back after; the folder, opened at its
+// first lock; and the pointer whose byte the run holds, for a signal's
+// handler to let go.
+struct PosixLock {
+  timer_t slice_timer = {};
+  bool slice_timer_made = false;
+  struct sigaction before_wait = {};
+  sigset_t mask_before_wait = {};
+  int folder = -1;
+  int locked_pointer = -1;
+};
+PosixLock state;
 
 // The slice's alarm only cuts the wait short; the same signal sent by
 // anyone else does what it did before the wait.
 void OnSliceEnd(int number, siginfo_t* info, void* context) {
   if (info->si_code == SI_TIMER) return;
-  if ((before_wait.sa_flags & SA_SIGINFO) != 0) {
-    before_wait.sa_sigaction(number, info, context);
-  } else if (before_wait.sa_handler == SIG_DFL) {
+  if ((state.before_wait.sa_flags & SA_SIGINFO) != 0) {
+    state.before_wait.sa_sigaction(number, info, context);
+  } else if (state.before_wait.sa_handler == SIG_DFL) {
     // Taken as soon as this handler returns, with its default.
     signal(number, SIG_DFL);
     raise(number);
-  } else if (before_wait.sa_handler != SIG_IGN) {
-    before_wait.sa_handler(number);
+  } else if (state.before_wait.sa_handler != SIG_IGN) {
+    state.before_wait.sa_handler(number);
   }
 }
 
 bool MakeSliceTimer() {
-  if (slice_timer_made) return true;
+  if (state.slice_timer_made) return true;
   sigevent event = {};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGRTMIN;
-  slice_timer_made = timer_create(CLOCK_MONOTONIC, &event, &slice_timer) == 0;
-  return slice_timer_made;
+  state.slice_timer_made =
+      timer_create(CLOCK_MONOTONIC, &event, &state.slice_timer) == 0;
+  return state.slice_timer_made;
 }
 
 bool SetSliceTimer(int milliseconds) {
@@ -93,13 +103,13 @@ bool SetSliceTimer(int milliseconds) {
   // Again each slice: an alarm that rang just before the call began would
   // otherwise leave the call waiting for ever.
   when.it_interval = when.it_value;
-  return timer_settime(slice_timer, 0, &when, nullptr) == 0;
+  return timer_settime(state.slice_timer, 0, &when, nullptr) == 0;
 }
 
 // Puts the signal's handling and the mask back as the wait found them.
 void PutSignalBack() {
-  sigaction(SIGRTMIN, &before_wait, nullptr);
-  sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
+  sigaction(SIGRTMIN, &state.before_wait, nullptr);
+  sigprocmask(SIG_SETMASK, &state.mask_before_wait, nullptr);
 }
 
 // Arms the timer for one blocking call, the wait's signal let through
@@ -112,11 +122,11 @@ bool StartSlice(int milliseconds) {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: the lock call must come back when the slice ends.
   action.sa_flags = SA_SIGINFO;
-  if (sigaction(SIGRTMIN, &action, &before_wait) != 0) return false;
+  if (sigaction(SIGRTMIN, &action, &state.before_wait) != 0) return false;
   sigset_t own;
   sigemptyset(&own);
   sigaddset(&own, SIGRTMIN);
-  sigprocmask(SIG_UNBLOCK, &own, &mask_before_wait);
+  sigprocmask(SIG_UNBLOCK, &own, &state.mask_before_wait);
   if (SetSliceTimer(milliseconds)) return true;
   PutSignalBack();
   return false;
@@ -126,7 +136,7 @@ bool StartSlice(int milliseconds) {
 // rings cut nothing and end nothing, and the run waits by tries from then.
 bool EndSlice() {
   if (!SetSliceTimer(0)) {
-    sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
+    sigprocmask(SIG_SETMASK, &state.mask_before_wait, nullptr);
     return false;
   }
   PutSignalBack();
@@ -196,10 +206,6 @@ struct flock LockedByte(short type) {
   return byte;
 }
 
-int folder = -1;
-// The pointer whose byte the run holds, for a signal's handler to let go.
-int locked_pointer = -1;
-
 // Whether a line of the mount table ("ID PARENT MAJOR:MINOR ROOT MOUNT ...
 // - TYPE SOURCE ...") is the device's mount, with its type.
 bool IsMountOf(const char* line, dev_t device,
@@ -265,24 +271,24 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
       [](int error) { return error == EAGAIN || error == EACCES; }, outcome,
       not_kept);
   if (code == kNoFailure && *outcome == LockOutcome::kTaken)
-    locked_pointer = static_cast<int>(pointer);
+    state.locked_pointer = static_cast<int>(pointer);
   return code;
 }
 
 uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
                     bool* not_kept) {
-  if (folder < 0)
-    folder =
+  if (state.folder < 0)
+    state.folder =
         Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   // A folder the run may only search cannot be opened to be locked.
-  if (folder < 0) {
+  if (state.folder < 0) {
     *not_kept = true;
     return CodeForLastError(false);
   }
   return CallWithin(
       milliseconds, wait,
       [](bool blocking) {
-        return flock(folder, LOCK_EX | (blocking ? 0 : LOCK_NB));
+        return flock(state.folder, LOCK_EX | (blocking ? 0 : LOCK_NB));
       },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
 }
@@ -290,7 +296,8 @@ uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
 void LetGoOfPointerLock(FileHandle pointer) {
   struct flock byte = LockedByte(F_UNLCK);
   sigset_t before = HoldSignals();
-  if (locked_pointer == static_cast<int>(pointer)) locked_pointer = -1;
+  if (state.locked_pointer == static_cast<int>(pointer))
+    state.locked_pointer = -1;
   fcntl(static_cast<int>(pointer), F_OFD_SETLK, &byte);
   close(static_cast<int>(pointer));
   PutMaskBack(before);
@@ -335,11 +342,11 @@ void WarnWhereLocksStayLocal() {
 // The pointer's other handles share its open file, so closing one would
 // keep the lock: the byte is unlocked outright.
 void LetGoOfBoardAtOnce() {
-  if (locked_pointer >= 0) {
+  if (state.locked_pointer >= 0) {
     struct flock byte = LockedByte(F_UNLCK);
-    fcntl(locked_pointer, F_OFD_SETLK, &byte);
+    fcntl(state.locked_pointer, F_OFD_SETLK, &byte);
   }
-  if (folder >= 0) flock(folder, LOCK_UN);
+  if (state.folder >= 0) flock(state.folder, LOCK_UN);
 }
 
 void WarnNoBoardLock() {
@@ -354,4 +361,4 @@ int64_t MonotonicMilliseconds() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-}  // namespace streams
+}  // namespace host::platform
