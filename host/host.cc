@@ -25,6 +25,7 @@ const FileCalls kPlatformFiles = {
     .is_same_file = platform::IsSameFile,
     .share_open_file = platform::ShareOpenFile,
     .open_past_caches = platform::OpenPastCaches,
+    .sharing_of = platform::SharingOf,
 };
 const ProcessCalls kPlatformProcess = {
     .keep_standard_handles_open = platform::KeepStandardHandlesOpen,
@@ -118,6 +119,10 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
 
 uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh) {
   return installed.files->open_past_caches(file, name, fresh);
+}
+
+uint16_t SharingOf(FileHandle handle, Sharing* sharing) {
+  return installed.files->sharing_of(handle, sharing);
 }
 
 void KeepStandardHandlesOpen() {

@@ -28,6 +28,7 @@ struct FileCalls {
   decltype(IsSameFile)* is_same_file;
   decltype(ShareOpenFile)* share_open_file;
   decltype(OpenPastCaches)* open_past_caches;
+  decltype(SharingOf)* sharing_of;
 };
 struct ProcessCalls {
   decltype(KeepStandardHandlesOpen)* keep_standard_handles_open;

@@ -28,6 +28,7 @@ decltype(host::OpenExisting) OpenExisting;
 decltype(host::IsSameFile) IsSameFile;
 decltype(host::ShareOpenFile) ShareOpenFile;
 decltype(host::OpenPastCaches) OpenPastCaches;
+decltype(host::SharingOf) SharingOf;
 // The failure code for the host's last error, which the lock reports too.
 uint16_t CodeForLastError(bool writing);
 

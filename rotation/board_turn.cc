@@ -35,6 +35,7 @@ struct {
   // Why the pointer could not be opened for writing, for the stream that
   // tries to.
   uint16_t write_code = kNoFailure;
+  bool reading_only = false;
   // The board's file system sends its lock calls to a server (FUSE, a
   // network file system), and its client caches what it reads.
   bool on_server = false;
@@ -46,7 +47,9 @@ struct {
 
 // The pointer for writing where the run may write it, else for reading.
 uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
-  uint16_t write_code = host::OpenExisting(name, Access::kInPlace, handle);
+  uint16_t write_code =
+      lock.reading_only ? kAccessDenied
+                        : host::OpenExisting(name, Access::kInPlace, handle);
   *shared = write_code != kNoFailure;
   if (write_code != kAccessDenied && write_code != kWriteProtected)
     return write_code;
@@ -121,11 +124,13 @@ uint16_t FollowPointerName(const char* pointer_name, bool* moved) {
 
 }  // namespace
 
-bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait) {
+bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
+                   bool reading_only) {
   LockOutcome outcome = LockOutcome::kHeldElsewhere;
   uint16_t code = kNoFailure;
   if (!lock.begun) {
     lock.begun = true;
+    lock.reading_only = reading_only;
     lock.deadline = host::MonotonicMilliseconds() + longest_wait;
     code = TryFirst(pointer.name, &outcome);
   } else if (lock.kind == LockKind::kNone) {

@@ -35,4 +35,9 @@ if grep -nE 'cron|/usr/|unix2dos|systemd' build/windows/windows/dictumbox.txt; t
   echo "windows: dictumbox.txt speaks of Linux" >&2
   exit 1
 fi
-echo "windows: $(bash scripts/pack.sh build/windows)"
+zip=$(bash scripts/pack.sh build/windows)
+listing=$(cmake -E tar tf "$zip")
+for program in dictumbox.exe dictumbox-check.exe; do
+  grep -q "/$program$" <<<"$listing" || { echo "windows: $zip lacks $program" >&2; exit 1; }
+done
+echo "windows: $zip"
