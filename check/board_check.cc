@@ -75,7 +75,10 @@ bool Failed(BoardFile file) {
   return true;
 }
 
-[[noreturn]] void EndCheck() { host::EndProcess(ExitStatus()); }
+[[noreturn]] void EndCheck() {
+  SayLostOutput();
+  host::EndProcess(ExitStatus());
+}
 
 void StartCheck() {
   host::KeepStandardHandlesOpen();

@@ -205,6 +205,27 @@ TEST(BoardCheckTest, HelpAndVersionTouchNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// A report that cannot be written is no report: a script or a unit's
+// ExecStartPre= must not read a clean board into a lost one, nor a lost
+// report of traps into a pass.
+TEST(BoardCheckTest, AReportIntoAFullDeviceEndsWith101AndSaysSo) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Board with_trap;
+  with_trap.quotes = "A quote with its LF alone.\n*\n";
+  for (const Board& board : {Board{}, with_trap}) {
+    ScopedTempDir dir;
+    WriteBoard(dir, board);
+    ChildLimits limits;
+    limits.program = DICTUMBOX_CHECK_BINARY;
+    limits.standard_output_file = "/dev/full";
+    limits.standard_error_file = dir.File("errors");
+    RunResult check = RunDictumbox(dir.path(), {}, limits);
+    EXPECT_EQ(check.status, 101);
+    EXPECT_EQ(ReadFile(dir.File("errors")),
+              "dictumbox-check: write error on standard output: code 101\n");
+  }
+}
+
 // What the check shows of the next run's display file: its lines, a long
 // one over several rows, and how many bytes it left out.
 struct Preview {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "check/words.h"
+#include "host/failure_codes.h"
 #include "host/process.h"
 
 namespace check {
@@ -36,6 +37,9 @@ struct {
   int traps;
   // The run's code for the first file it could not open; 0 while none.
   int failure;
+  // The code of the first row standard output refused: a report nobody
+  // can read must not end as though it had been read.
+  uint16_t lost_output;
 } report;
 
 void WriteRow(const char* bytes, int count, int indent) {
@@ -45,8 +49,9 @@ void WriteRow(const char* bytes, int count, int indent) {
   std::memcpy(row + indent, bytes, static_cast<size_t>(count));
   size_t ending = std::strlen(kLineEnd);
   std::memcpy(row + indent + count, kLineEnd, ending);
-  host::WriteToStandardOutput(row,
-                              static_cast<size_t>(indent + count) + ending);
+  if (report.lost_output != host::kNoFailure) return;
+  report.lost_output = host::WriteToStandardOutput(
+      row, static_cast<size_t>(indent + count) + ending);
 }
 
 // The bytes of text from start that fill at most width columns; the last
@@ -178,8 +183,19 @@ void SayRow(const char* text) {
 int TrapsFound() { return report.traps; }
 
 int ExitStatus() {
+  if (report.lost_output != host::kNoFailure) return report.lost_output;
   if (report.failure != 0) return report.failure;
   return report.traps > 0 ? 1 : 0;
+}
+
+void SayLostOutput() {
+  if (report.lost_output == host::kNoFailure) return;
+  char text[kLongestText];
+  int length = std::snprintf(text, sizeof text,
+                             "dictumbox-check: write error on standard "
+                             "output: code %03u\n",
+                             report.lost_output % 1000u);
+  host::WriteToStandardError(text, static_cast<size_t>(length));
 }
 
 }  // namespace check

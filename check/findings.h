@@ -58,8 +58,11 @@ void SayRow(const char* text);
 
 int TrapsFound();
 // 0 when the board holds no trap, 1 when it holds one, or the run's code
-// for the first file it could not open.
+// for the first file it could not open; a report standard output refused
+// gives that write's code (101 for a full device) before any of them.
 int ExitStatus();
+// On standard error, the one place left to say it: the report was lost.
+void SayLostOutput();
 
 }  // namespace check
 

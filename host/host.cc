@@ -22,6 +22,7 @@ const FileCalls kPlatformFiles = {
     .release_handle = platform::ReleaseHandle,
     .expect_name = platform::ExpectName,
     .open_existing = platform::OpenExisting,
+    .model_new_files_on = platform::ModelNewFilesOn,
     .is_same_file = platform::IsSameFile,
     .share_open_file = platform::ShareOpenFile,
     .open_past_caches = platform::OpenPastCaches,
@@ -109,6 +110,10 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return installed.files->open_existing(name, access, handle);
 }
 
+void ModelNewFilesOn(FileHandle file) {
+  installed.files->model_new_files_on(file);
+}
+
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return installed.files->is_same_file(one, other, same);
 }
@@ -170,7 +175,9 @@ bool LocksInThisKernel(FileHandle file) {
   return installed.lock->locks_in_this_kernel(file);
 }
 
-void WarnNoBoardLock() { installed.lock->warn_no_board_lock(); }
+void WarnNoBoardLock(bool folder_unreadable) {
+  installed.lock->warn_no_board_lock(folder_unreadable);
+}
 
 void WarnWhereLocksStayLocal() {
   installed.lock->warn_where_locks_stay_local();

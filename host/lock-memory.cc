@@ -35,7 +35,7 @@ void LetGoOfPointerLock(FileHandle pointer) { host::ReleaseHandle(pointer); }
 // The memory's board is the process's own.
 bool LocksInThisKernel(FileHandle) { return true; }
 
-void WarnNoBoardLock() {}
+void WarnNoBoardLock(bool) {}
 
 void WarnWhereLocksStayLocal() {}
 

@@ -96,7 +96,7 @@ bool LocksInThisKernel(FileHandle) { return true; }
 
 void WarnWhereLocksStayLocal() {}
 
-void WarnNoBoardLock() {
+void WarnNoBoardLock(bool) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNoLockWarning,
             sizeof kNoLockWarning - 1, &written, nullptr);

@@ -24,7 +24,14 @@ constexpr int64_t kLockedByteOffset = int64_t{1} << 30;
 // fails says whether the failure means "no such lock on this file system"
 // (*not_kept), the one answer on a first try that lets the run take the
 // next kind; waits last about milliseconds at most, none at 0.
-enum class LockOutcome : uint8_t { kTaken, kHeldElsewhere, kNoneOffered };
+enum class LockOutcome : uint8_t {
+  kTaken,
+  kHeldElsewhere,
+  kNoneOffered,
+  // The folder may not be read (a drop folder the run may only search), so
+  // it cannot be opened to be locked.
+  kFolderUnreadable,
+};
 // How a call waits for a lock held elsewhere. Blocking slices: one lock
 // call that a timer of the run's own cuts short, which hands the board on
 // the moment it is let go. Tries: a pause, then a try that never blocks,
@@ -49,7 +56,11 @@ void LetGoOfPointerLock(FileHandle pointer);
 // network file systems (NFS, SMB, Ceph), and any the host does not know,
 // send their lock calls to a server and cache what they read.
 bool LocksInThisKernel(FileHandle file);
-void WarnNoBoardLock();
+// Said on standard error every time a run goes on unlocked, so that cron's
+// mail or the journal shows it: the file system refused both kinds of lock,
+// or it refused record locks and the folder may not be read to be locked
+// in their place, each in words of its own.
+void WarnNoBoardLock(bool folder_unreadable);
 // Says so on standard error where the board's folder is on a file system
 // whose locks stay on each machine (sshfs, smbnetfs): runs on two
 // machines are never kept apart there.

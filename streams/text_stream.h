@@ -40,8 +40,8 @@ struct TextStream {
   // A file already open that the stream opens in place of its name (the
   // board's pointer, which the run holds locked), or kNoHandle; with the
   // code an open for writing fails with where it is held for reading only,
-  // and whether a read must pass the client's caches (a file server's
-  // file).
+  // or, with no file held, the code every open fails with; and whether a
+  // read must pass the client's caches (a file server's file).
   host::FileHandle held = host::kNoHandle;
   uint16_t held_write_code = 0;
   bool held_past_caches = false;
@@ -73,6 +73,9 @@ void Bind(TextStream& stream, const char* name);
 // held, from its start, whatever the name now leads to; an open for writing
 // fails with write_code where that is not 0, and an open for reading reads
 // past the client's caches where past_caches is set. Bind lets go of it.
+// With kNoHandle held, every open fails with write_code without a look at
+// the name: the board's pointer, which the run found missing and so could
+// not lock, is not read should it appear later.
 void BindToOpenFile(TextStream& stream, host::FileHandle held,
                     uint16_t write_code, bool past_caches);
 void OpenForReading(TextStream& stream);
