@@ -65,9 +65,9 @@ OVERLAPPED LockedPlace() {
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
-                         LockOutcome* outcome, bool* not_kept) {
+                         LockWait*, LockOutcome* outcome, bool* not_kept) {
   // Windows' byte-range locks have no wait with a bound: short tries,
-  // until the slice is over by the clock.
+  // until the slice is over by the clock, which no signal interrupts.
   int64_t until = MonotonicMilliseconds() + milliseconds;
   for (;;) {
     OVERLAPPED place = LockedPlace();
@@ -90,7 +90,8 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
   }
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
+uint16_t LockFolder(int milliseconds, LockWait*, LockOutcome* outcome,
+                    bool* not_kept) {
   if (state.mutex == nullptr) state.mutex = MakeMutex();
   if (state.mutex == nullptr) {
     *not_kept = true;
@@ -105,6 +106,14 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   state.mutex_held = *outcome == LockOutcome::kTaken;
   return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
 }
+
+void LetGoOfPointerLock(FileHandle pointer) { ReleaseHandle(pointer); }
+
+// Windows waits the same way on every file system, and a share's client
+// caches only what the server's oplocks let it.
+bool LocksInThisKernel(FileHandle) { return true; }
+
+void WarnWhereLocksStayLocal() {}
 
 void LetGoOfBoardAtOnce() {
   if (state.locked_pointer != nullptr) {

@@ -3,6 +3,7 @@
 // pointer's name, and the board's files another program holds open.
 #include "rotation/board_turn.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/failure_codes.h"
@@ -21,6 +22,7 @@ using host::kNoHandle;
 using host::kPathNotFound;
 using host::kWriteProtected;
 using host::LockOutcome;
+using host::LockWait;
 using streams::RecordFailure;
 
 // A board has one lock, the pointer's; the folder's stands in for it only
@@ -58,6 +60,13 @@ struct {
   // The file the run writes, which another program may hold open; empty
   // for a run that writes none.
   char display[streams::kLongestStreamName + 1] = {};
+  // The board's file system sends its lock calls to a server (FUSE, a
+  // network file system), and its client caches what it reads.
+  bool on_server = false;
+  // Chosen once from that: the blocking wait where this kernel keeps the
+  // locks, tries elsewhere and where no timer can be had.
+  LockWait wait = LockWait::kBlockingSlices;
+  int pause = kFirstPauseMilliseconds;
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
@@ -86,7 +95,7 @@ uint16_t OpenPointer(const char* name, int milliseconds, FileHandle* handle,
 }
 
 void LetGoOfPointer() {
-  if (lock.pointer != kNoHandle) host::ReleaseHandle(lock.pointer);
+  if (lock.pointer != kNoHandle) host::LetGoOfPointerLock(lock.pointer);
   lock.pointer = kNoHandle;
 }
 
@@ -94,8 +103,15 @@ uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   *not_kept = false;
   return lock.kind == LockKind::kPointer
              ? host::LockPointerByte(lock.pointer, lock.shared, milliseconds,
-                                     outcome, not_kept)
-             : host::LockFolder(milliseconds, outcome, not_kept);
+                                     &lock.wait, outcome, not_kept)
+             : host::LockFolder(milliseconds, &lock.wait, outcome, not_kept);
+}
+
+// The wait that suits the file system the lock is on.
+void ChooseWait(FileHandle locked) {
+  lock.on_server = !host::LocksInThisKernel(locked);
+  lock.wait = lock.on_server ? LockWait::kTries : LockWait::kBlockingSlices;
+  if (lock.on_server) host::WarnWhereLocksStayLocal();
 }
 
 // A pointer the run cannot open as a board file (none there, a missing
@@ -119,6 +135,7 @@ uint16_t TryFirst(const char* pointer_name, int milliseconds,
   }
   lock.decided = true;
   if (code == kNoFailure) {
+    ChooseWait(lock.pointer);
     // The SysOp gave the pointer what every node's account needs; a display
     // file the run has to make gets the same.
     host::ModelNewFilesOn(lock.pointer);
@@ -189,12 +206,13 @@ uint16_t LookForPointerMadeMeanwhile(streams::TextStream& pointer,
     return kNoFailure;
   }
   if (PointerIsAbsent(code)) {
-    streams::BindToOpenFile(pointer, kNoHandle, code);
+    streams::BindToOpenFile(pointer, kNoHandle, code, false);
     lock.looked_again = true;
     *outcome = LockOutcome::kTaken;
     return kNoFailure;
   }
   if (code != kNoFailure) return code;
+  ChooseWait(lock.pointer);
   lock.kind = LockKind::kPointer;
   bool not_kept = false;
   code = CallLock(0, outcome, &not_kept);
@@ -265,9 +283,15 @@ bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
   } else {
     int64_t left = lock.deadline - host::MonotonicMilliseconds();
     past_the_bound = left <= 0;
-    if (!past_the_bound)
-      slice = left < kLockSliceMilliseconds ? static_cast<int>(left)
-                                            : kLockSliceMilliseconds;
+    slice = kLockSliceMilliseconds;
+    // Tries pause a little longer each time, so that a board let go is
+    // soon taken and a long wait costs few calls to a server.
+    if (lock.wait == LockWait::kTries) {
+      slice = lock.pause;
+      lock.pause = std::min(lock.pause * 2, kLockSliceMilliseconds);
+    }
+    slice =
+        past_the_bound ? 0 : static_cast<int>(std::min<int64_t>(left, slice));
   }
   if (!lock.board_held) {
     if (!TakeLockPart(pointer, slice, past_the_bound)) return false;
@@ -281,10 +305,13 @@ bool TakeBoardTurn(streams::TextStream& pointer, const char* display_name,
     return StillHeld(past_the_bound);
   lock.board_held = false;
   // Its streams read and write the pointer through the very file it holds
-  // locked, whatever the name may meanwhile be given to.
+  // locked, whatever the name may meanwhile be given to; a client's caches
+  // may hold an older pointer than the server's, so there it is read
+  // afresh.
   if (lock.kind == LockKind::kPointer)
     streams::BindToOpenFile(pointer, lock.pointer,
-                            lock.shared ? lock.write_code : kNoFailure);
+                            lock.shared ? lock.write_code : kNoFailure,
+                            lock.on_server);
   // No pointer to hold: the run goes on, and looks once more before it
   // reads the pointer.
   lock.taken = lock.kind != LockKind::kMissing || lock.looked_again;
