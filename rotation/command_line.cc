@@ -1,28 +1,17 @@
-// Answers --version and --help; every other command line posts a quote.
+// Answers --version and --help (and the system's own help word); every
+// other command line posts a quote.
 #include "rotation/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "rotation/command_texts.h"
 #include "streams/failure_codes.h"
 #include "streams/host_process.h"
 
 namespace rotation {
 namespace {
-
-// Each length comes from its text: a line changed can never leave a byte
-// out or send the terminating NUL.
-constexpr std::string_view kVersionText = "Dictumbox " DICTUMBOX_VERSION "\n";
-constexpr std::string_view kUsageText =
-    "Usage: dictumbox\n"
-    "Shows and posts the next quote of the board in the current folder: reads\n"
-    "quotes.bbs, pointer.ndx and dix.cfg, writes auto.asc, and moves\n"
-    "pointer.ndx on to the next quote. It asks nothing and takes no options;\n"
-    "every call but these two, given alone, posts a quote:\n"
-    "  dictumbox --help     prints this text\n"
-    "  dictumbox --version  prints the version\n"
-    "See dictumbox(1) for the files, the exit statuses and the messages.\n";
 
 int Answer(std::string_view text) {
   uint16_t code = streams::WriteToStandardOutput(text.data(), text.size());
@@ -44,6 +33,8 @@ int AnswerCommandLine(int count, const char* const* words) {
   if (count != 2) return kNotAnswered;
   if (std::strcmp(words[1], "--version") == 0) return Answer(kVersionText);
   if (std::strcmp(words[1], "--help") == 0) return Answer(kUsageText);
+  if (!kSystemHelpWord.empty() && words[1] == kSystemHelpWord)
+    return Answer(kUsageText);
   return kNotAnswered;
 }
 
