@@ -16,11 +16,11 @@ namespace {
 int Answer(std::string_view text) {
   uint16_t code = streams::WriteToStandardOutput(text.data(), text.size());
   if (code == streams::kNoFailure) return 0;
-  char report[sizeof "dictumbox: write error on standard output: code 000\n"];
+  char report[sizeof "dictumbox: write error on standard output: code 000\r\n"];
   int length = std::snprintf(report, sizeof report,
                              "dictumbox: write error on standard output: "
-                             "code %03u\n",
-                             code % 1000u);
+                             "code %03u%s",
+                             code % 1000u, kTextLineEnd.data());
   streams::WriteToStandardError(report, static_cast<size_t>(length));
   return code;
 }

@@ -5,6 +5,7 @@ namespace rotation {
 
 // Each length comes from its text: a line changed can never leave a byte
 // out or send the terminating NUL.
+constexpr std::string_view kTextLineEnd = "\n";
 constexpr std::string_view kVersionText = DICTUMBOX_VERSION_TEXT("\n");
 constexpr std::string_view kUsageText =
     "Usage: dictumbox\n"

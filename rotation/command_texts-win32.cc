@@ -4,6 +4,7 @@
 
 namespace rotation {
 
+constexpr std::string_view kTextLineEnd = "\r\n";
 constexpr std::string_view kVersionText = DICTUMBOX_VERSION_TEXT("\r\n");
 constexpr std::string_view kUsageText =
     "Usage: dictumbox.exe\r\n"

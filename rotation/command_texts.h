@@ -17,6 +17,9 @@ namespace rotation {
   "This is free software: you are free to change and redistribute it." END \
   "There is NO WARRANTY, to the extent permitted by law." END
 
+// The end of each line the program writes of its own, as the system's
+// own programs end theirs.
+extern const std::string_view kTextLineEnd;
 extern const std::string_view kVersionText;
 extern const std::string_view kUsageText;
 // A second word that asks for the usage where the system's own programs
