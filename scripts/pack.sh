@@ -19,16 +19,21 @@ umask 022
 cd "$build"
 rm -f ./*.deb ./*.tar.gz ./*.zip
 log=$(mktemp)
-trap 'rm -f "$log" "$log.tar"' EXIT
+trap 'rm -rf "$log" "$log.tree"' EXIT
 cpack "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "pack: $build FAILED" >&2; exit 1; }
 # A tarball unpacked into / must leave /usr and /usr/local as they are: it
 # holds no entry for either (their mode and time would be the tarball's).
+# It is packed again from its own files, in name order, each with the
+# commit's time and root's numeric owner (tar --delete would corrupt it).
 for made in "$PWD"/*.tar.gz; do
   [ -e "$made" ] || continue
-  gzip -dc "$made" >"$log.tar"
-  tar --delete --no-recursion -f "$log.tar" usr/ usr/local/ 2>/dev/null || true
-  gzip -9n <"$log.tar" >"$made"
-  rm -f "$log.tar"
+  rm -rf "$log.tree"
+  mkdir "$log.tree"
+  tar -C "$log.tree" -xzf "$made"
+  (cd "$log.tree" && find . -mindepth 1 ! -path ./usr ! -path ./usr/local -printf '%P\0' | sort -z |
+    tar --null --no-recursion --files-from=- --format=gnu --numeric-owner --owner=0 --group=0 \
+      --mtime="@$SOURCE_DATE_EPOCH" -cf - | gzip -9n) >"$made"
+  rm -rf "$log.tree"
 done
 made=()
 for file in "$PWD"/*.deb "$PWD"/*.tar.gz "$PWD"/*.zip; do

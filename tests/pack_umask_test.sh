@@ -64,7 +64,9 @@ made=$(cd "$system" && find usr/local -mindepth 1 \
 odd=$(awk '($1 == "d" && $2 != 755) || ($1 == "f" && $3 ~ /\/bin\/dictumbox$/ && $2 != 755) ||
   ($1 == "f" && $3 !~ /\/bin\/dictumbox$/ && $2 != 644) || ($1 != "d" && $1 != "f")' <<<"$made")
 [ -z "$odd" ] || wrong="$wrong; unpacked with the wrong mode: $odd"
-[ -x "$system/usr/local/bin/dictumbox" ] || wrong="$wrong; no program unpacked"
+# The program unpacked whole: it answers as the one built.
+[ "$("$system/usr/local/bin/dictumbox" --version 2>&1 | head -1)" = "$("$build/dictumbox" --version | head -1)" ] ||
+  wrong="$wrong; the unpacked program does not answer --version as the built one"
 if [ -n "$wrong" ]; then
   echo "pack_umask: ${wrong#; }"
   exit 1
