@@ -2,12 +2,11 @@
 #include "console/banner.h"
 
 #include "console/console.h"
-#include "streams/check_files.h"
+#include "streams/check_points.h"
 #include "streams/text_stream.h"
 
 namespace console {
 
-constexpr streams::CheckFile kThisFile = streams::kBannerFile;
 namespace {
 
 using streams::CheckIo;
@@ -32,7 +31,7 @@ void Indent() {
   TextAttribute = kWhite;
   streams::WriteText(ScreenOutput, "", kIndent);
   streams::EndStatement(ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingBannerIndent);
 }
 
 // A box row that is one piece: a corner or edge, 29 fill bytes, another.
@@ -48,7 +47,7 @@ void Edge(const char* spaces) {
   streams::WriteChar(ScreenOutput, kVertical);
   streams::WriteText(ScreenOutput, spaces);
   streams::EndStatement(ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingBannerEdge);
 }
 
 void EdgeAfter(const char* spaces) {

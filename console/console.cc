@@ -2,12 +2,10 @@
 #include "console/console.h"
 
 #include "console/terminal.h"
-#include "streams/check_files.h"
+#include "streams/check_points.h"
 #include "streams/run_end.h"
 
 namespace console {
-
-constexpr streams::CheckFile kThisFile = streams::kConsoleFile;
 
 uint8_t TextAttribute = kLightGrey;
 streams::TextStream ScreenOutput;
@@ -60,7 +58,7 @@ void ShowText(uint8_t colour, const char* text, bool ends_line) {
   } else {
     streams::EndStatement(ScreenOutput);
   }
-  streams::CheckIo(kThisFile);
+  streams::CheckIo(streams::kShowingPiece);
 }
 
 }  // namespace
@@ -75,7 +73,7 @@ void ShowLastPiece(uint8_t colour, const char* text) {
 
 void ShowLineEnd() {
   streams::WriteLineEnd(ScreenOutput);
-  streams::CheckIo(kThisFile);
+  streams::CheckIo(streams::kShowingLineEnd);
 }
 
 void ActOnBreak() {

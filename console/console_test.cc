@@ -11,10 +11,13 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "console/sequences.h"
 #include "streams/board_lock.h"
+#include "tests/own_sequences.h"
 #include "tests/terminal_session.h"
 #include "tests/test_support.h"
 
@@ -32,7 +35,7 @@ using testing_support::WriteBoard;
 using testing_support::WriteFile;
 
 // SGR 0: the terminal's own colours.
-constexpr char kTerminalsOwnPen[] = "\x1b[0m";
+constexpr std::string_view kTerminalsOwnPen = kTerminalsOwnColours;
 
 const char* const kBanner[] = {
     "",
@@ -406,28 +409,19 @@ TEST(ConsoleTest, RunInTheBackgroundDrawsNothingAndEndsByItself) {
   EXPECT_TRUE(ended);
   EXPECT_NE(screen.received().find("status=0"), std::string::npos);
   EXPECT_EQ(screen.received().find("Tallowcap"), std::string::npos);
-  EXPECT_EQ(screen.received().find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(screen.received().find(kClearScreen), std::string::npos);
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
 
-// What a terminal showed as text, its sequences and the renderer's line
-// moves taken out.
+// What a terminal showed as text, the console's sequences and the
+// renderer's line moves taken out.
 std::string TextShown(const std::string& received) {
   std::string text;
-  for (size_t at = 0; at < received.size(); ++at) {
-    char byte = received[at];
-    if (byte == '\x1b' && at + 1 < received.size()) {
-      if (received[at + 1] == '[') {
-        at += 2;
-        while (at < received.size() &&
-               (received[at] < 0x40 || received[at] > 0x7E))
-          ++at;
-      } else {
-        at += received[at + 1] == '(' ? 2 : 1;
-      }
-    } else if (byte != '\r' && byte != '\n' && byte != 0x0F) {
-      text += byte;
-    }
+  std::string_view rest = received;
+  while (!rest.empty()) {
+    size_t own = testing_support::OwnSequenceLength(rest, false);
+    if (own == 0 && rest[0] != '\r' && rest[0] != '\n') text += rest[0];
+    rest.remove_prefix(own > 0 ? own : 1);
   }
   return text;
 }
@@ -504,7 +498,7 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     }
     size_t reset = received.rfind(kTerminalsOwnPen);
     ASSERT_NE(reset, std::string::npos) << "no pen reset";
-    EXPECT_GT(reset, received.rfind("\x1b[0;")) << "the quote's pen is left";
+    EXPECT_GT(reset, received.rfind(kPenStart)) << "the quote's pen is left";
     EXPECT_GT(reset, received.rfind("line ")) << "glyphs after the reset";
   }
 }
@@ -551,19 +545,21 @@ bool WholeSummaryShown(const TerminalSession& screen) {
 }
 
 // Ctrl-S once the whole summary is out, then a signal while the final pen
-// reset waits for the stopped terminal: the modes are still put back. The
-// run is held at its files' sync, which comes between the summary and the
-// reset, until the stop has taken effect; and the signal is sent only once
-// the run waits for room. So the signal finds the reset waiting however
-// busy the machine is, which a race of Ctrl-S against the run's end could
-// not promise.
+// reset waits for the stopped terminal: the modes are still put back. Or
+// Ctrl-Q in place of the signal: the reset waited and goes out. The run is
+// held at its files' sync, which comes between the summary and the reset,
+// until the stop has taken effect; and the signal is sent only once the
+// run waits for room. So the signal finds the reset waiting however busy
+// the machine is, which a race of Ctrl-S against the run's end could not
+// promise.
 TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
   std::vector<long> held = {SYS_fdatasync, SYS_ppoll};
 #ifdef SYS_poll
   held.push_back(SYS_poll);
 #endif
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  constexpr int kCtrlQ = 0;
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, kCtrlQ}) {
+    SCOPED_TRACE(signal_number == kCtrlQ ? "Ctrl-Q" : strsignal(signal_number));
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
     TerminalSession screen(80, 25);
@@ -582,7 +578,11 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
           // left to send.
           if (!stopped || signalled) return;
           release();
-          kill(screen.pid(), signal_number);
+          if (signal_number == kCtrlQ) {
+            screen.SendKeys("\x11");
+          } else {
+            kill(screen.pid(), signal_number);
+          }
           signalled = true;
         });
     screen.Run(dir.path());
@@ -591,7 +591,7 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
     ASSERT_TRUE(stopped) << "Ctrl-S never stopped the terminal after the "
                             "summary and before the run's end";
     ASSERT_TRUE(signalled) << "the run never waited on the stopped terminal";
-    EXPECT_EQ(screen.status(), 255);
+    EXPECT_EQ(screen.status(), signal_number == kCtrlQ ? 0 : 255);
     EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
     const std::string& received = screen.received();
     size_t reset = received.rfind(kTerminalsOwnPen);
@@ -613,42 +613,17 @@ Board EveryByteBoard() {
   return board;
 }
 
-// What the program sent holds no control but its own sequences (index,
-// CSI sequences, the G0 designation and shift in), the bell, backspace and
-// CR; and no byte above highest.
+// What the program sent to a terminal of single bytes holds no control
+// but the console's own sequences, the bell, backspace and CR; and no byte
+// above highest.
 void ExpectOnlyOwnControls(const std::string& received, unsigned highest) {
-  for (size_t at = 0; at < received.size(); ++at) {
-    auto byte = static_cast<unsigned char>(received[at]);
-    SCOPED_TRACE("byte " + std::to_string(at));
-    ASSERT_LE(byte, highest);
-    if (highest == 0xFF) {
-      ASSERT_FALSE(byte >= 0x80 && byte <= 0x9F) << "a C1 control";
-    }
-    if (byte == 0x1b) {
-      ASSERT_LT(at + 1, received.size());
-      char kind = received[at + 1];
-      if (kind == 'D') {
-        ++at;
-      } else if (kind == '(') {
-        ASSERT_EQ(received.substr(at, 3), "\x1b(B");
-        at += 2;
-      } else {
-        ASSERT_EQ(kind, '[');
-        at += 2;
-        while (at < received.size() &&
-               (isdigit(received[at]) || received[at] == ';' ||
-                received[at] == '?'))
-          ++at;
-        ASSERT_LT(at, received.size());
-        ASSERT_NE(std::string("mJHrlh").find(received[at]), std::string::npos);
-      }
-      continue;
-    }
-    if (byte < 0x20) {
-      ASSERT_NE(std::string("\x07\x08\r\x0f", 4).find(received[at]),
-                std::string::npos);
-    }
-  }
+  testing_support::Receiver receiver;
+  receiver.single_bytes = true;
+  receiver.highest = static_cast<uint8_t>(highest);
+  size_t strange = testing_support::FirstStrangeByte(received, receiver);
+  EXPECT_EQ(strange, std::string::npos)
+      << "byte " << int(static_cast<unsigned char>(received[strange]))
+      << " before \"" << received.substr(strange + 1, 12) << "\"";
 }
 
 // Cell for cell, the same layout and colours: where one screen has a glyph
@@ -826,11 +801,14 @@ TEST(ConsoleTest, StateLeftByAnEarlierProgramIsReset) {
 }
 
 // The last pen the program set before the text at `place` in what the
-// terminal received.
+// terminal received: one of its own, or the terminal's own colours.
 std::string LastPenBefore(const std::string& received, size_t place) {
-  size_t pen = received.rfind("\x1b[0", place);
+  size_t pen = received.rfind(kPenStart, place);
+  size_t own = received.rfind(kTerminalsOwnColours, place);
+  if (own != std::string::npos && (pen == std::string::npos || own > pen))
+    return kTerminalsOwnColours;
   if (pen == std::string::npos) return "";
-  return received.substr(pen, received.find('m', pen) - pen + 1);
+  return received.substr(pen, kPenLength);
 }
 
 // Ctrl-\ and Ctrl-Z at a shell with job control, as a SysOp has it.
@@ -892,7 +870,7 @@ TEST(ConsoleTest, CtrlBackslashAndCtrlZLeaveTheTerminalAsTheyFoundIt) {
       ASSERT_NE(stopped, std::string::npos);
       EXPECT_EQ(LastPenBefore(received, stopped), kTerminalsOwnPen);
     }
-    EXPECT_EQ(received.rfind(kTerminalsOwnPen) > received.rfind("\x1b[0;"),
+    EXPECT_EQ(received.rfind(kTerminalsOwnPen) > received.rfind(kPenStart),
               true)
         << "the pen is the terminal's own at the end";
     EXPECT_EQ(received.find("Thanks for using") != std::string::npos,

@@ -6,11 +6,6 @@
 namespace console {
 namespace {
 
-constexpr bool ActsOnScreen(uint8_t byte) {
-  return byte == kBell || byte == kBackspace || byte == kLineFeed ||
-         byte == kCarriageReturn;
-}
-
 // At the bottom row the screen moves up under the cursor, which stays.
 void MoveToNextRow(PcScreen& screen, ScreenStep& step) {
   ++screen.rows_moved;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "console/cp437.h"
+
 namespace console {
 
 // Neither terminal blinks: a cell shows the attribute's colours alone.
@@ -28,6 +30,12 @@ struct PcScreen {
   // the terminal a row at a time.
   int rows_moved = 0;
 };
+
+// The four bytes that act instead of showing a glyph.
+constexpr bool ActsOnScreen(uint8_t byte) {
+  return byte == kBell || byte == kBackspace || byte == kLineFeed ||
+         byte == kCarriageReturn;
+}
 
 enum class ScreenAction : uint8_t {
   // Glyphs drawn from the cursor along its row, in the attribute in force.

@@ -2,46 +2,32 @@
 #include "console/screen.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "console/cp437.h"
 #include "console/pc_screen.h"
+#include "console/sequences.h"
 
 namespace console {
 namespace {
 
-// PC colour numbers in terminal colour order: the PC counts blue as 1 and
-// red as 4, terminals the other way round.
-constexpr uint8_t kTerminalColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kBrightBit = 8;
-constexpr int kForegroundBase = 30;
-constexpr int kBrightForegroundBase = 90;
-constexpr int kBackgroundBase = 40;
-
-// Index (ESC D) moves down a row in the same column and scrolls at the
-// bottom, unlike LF, which the tty may turn into CR LF.
-constexpr char kIndex[] = "\033D";
-constexpr char kClearAndHome[] = "\x1b[2J\x1b[H";
-// A dumb terminal has no index: a plain LF, which keeps the column as on
-// the PC once the terminal's LF-to-CR-LF setting is off for the run.
-constexpr char kPlainLineFeed[] = "\n";
-// What an earlier program may have left that changes where or how text
-// lands or shows: a scroll region (the whole screen again), origin mode and
-// insert mode (off), another character set in G0 or shifted in (ASCII, SI),
-// a reversed screen (off) and a hidden cursor (shown, as the PC's is).
-constexpr char kKnownState[] =
-    "\x1b[r\x1b[?6l\x1b[4l\x1b(B\x0f\x1b[?5l\x1b[?25h";
-// The longest pen: "ESC[0;" two digits ";" two digits "m".
-constexpr int kLongestPen = 12;
-
-uint8_t* Put(uint8_t* out, const char* text) {
-  size_t length = std::strlen(text);
-  std::memcpy(out, text, length);
-  return out + length;
+uint8_t* Put(uint8_t* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 uint8_t* PutTwoDigits(uint8_t* out, int value) {
   *out++ = static_cast<uint8_t>('0' + value / 10);
   *out++ = static_cast<uint8_t>('0' + value % 10);
+  return out;
+}
+
+uint8_t* PutPen(uint8_t attribute, uint8_t* out) {
+  out = Put(out, kPenStart);
+  out = PutTwoDigits(out, ForegroundCode(attribute & 0x0F));
+  *out++ = kPenSeparator;
+  out = PutTwoDigits(out, BackgroundCode((attribute >> 4) & 0x07));
+  *out++ = kPenEnd;
   return out;
 }
 
@@ -51,17 +37,7 @@ uint8_t* SetPen(Screen& screen, uint8_t attribute, uint8_t* out) {
   attribute = ShownColours(attribute);
   if (screen.plain || screen.pen == attribute) return out;
   screen.pen = attribute;
-  int foreground = attribute & 0x0F;
-  int background = (attribute >> 4) & 0x07;
-  int foreground_code =
-      (foreground & kBrightBit ? kBrightForegroundBase : kForegroundBase) +
-      kTerminalColour[foreground & 0x07];
-  out = Put(out, "\x1b[0;");
-  out = PutTwoDigits(out, foreground_code);
-  *out++ = ';';
-  out = PutTwoDigits(out, kBackgroundBase + kTerminalColour[background]);
-  *out++ = 'm';
-  return out;
+  return PutPen(attribute, out);
 }
 
 // Clearing and scrolling fill with the pen's background: the terminal's own
@@ -78,7 +54,14 @@ uint8_t* SetFillPen(Screen& screen, uint8_t attribute, uint8_t* out) {
 
 uint8_t* LineFeed(Screen& screen, uint8_t attribute, bool scrolls,
                   uint8_t* out) {
-  if (screen.plain) return Put(out, kPlainLineFeed);
+  // A dumb terminal has no index and no way to move right but to draw: a
+  // new row starts at its first column, whatever the terminal's own LF
+  // setting, and the console catches up with the PC's column with blanks
+  // (a mode that kept the column would outlive a run that is killed).
+  if (screen.plain) {
+    *out++ = kCarriageReturn;
+    return Put(out, kPlainLineFeed);
+  }
   if (scrolls) out = SetFillPen(screen, attribute, out);
   return Put(out, kIndex);
 }
@@ -94,12 +77,12 @@ uint8_t* Draw(Screen& screen, uint8_t attribute, const ScreenStep& step,
   if (!step.wraps) return out;
   // A terminal holds a wrap pending after the last column; the PC moves on
   // at once, so the console moves the cursor itself.
-  *out++ = kCarriageReturn;
+  if (!screen.plain) *out++ = kCarriageReturn;
   return LineFeed(screen, attribute, step.scrolls, out);
 }
 
 // The longest a screen byte renders: a glyph in the bottom row's last cell.
-constexpr int kLongestByte = kLongestPen + 3 + 1 +
+constexpr int kLongestByte = kPenLength + 3 + 1 +
                              static_cast<int>(sizeof kTerminalsOwnColours - 1) +
                              static_cast<int>(sizeof kIndex - 1);
 static_assert(kLongestByte <= RenderedCapacity(1) - RenderedCapacity(0),
@@ -141,9 +124,45 @@ int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
   return static_cast<int>(out - start);
 }
 
-static_assert(sizeof kKnownState - 1 + kLongestPen + sizeof kClearAndHome - 1 <=
+constexpr int KnownStateLength() {
+  int length = 0;
+  for (std::string_view part : kKnownState)
+    length += static_cast<int>(part.size());
+  return length;
+}
+static_assert(KnownStateLength() + kPenLength + sizeof kClearScreen - 1 +
+                      sizeof kCursorHome - 1 <=
                   kRenderedClearCapacity,
               "a clear fits the capacity screen.h promises");
+
+int RenderPen(int pen, uint8_t* out) {
+  if (pen == kTerminalsOwnPen)
+    return static_cast<int>(Put(out, kTerminalsOwnColours) - out);
+  if (pen < 0) return 0;
+  return static_cast<int>(PutPen(static_cast<uint8_t>(pen), out) - out);
+}
+
+int PenAfter(const uint8_t* rendered, int count, int pen_before, uint8_t* out) {
+  // Every pen and the terminal's own colours, and no other sequence the
+  // renderer makes, begin with what the two have in common.
+  constexpr std::string_view kPenOrOwn = "\x1b[0";
+  static_assert(
+      std::string_view(kPenStart).starts_with(kPenOrOwn) &&
+          std::string_view(kTerminalsOwnColours).starts_with(kPenOrOwn),
+      "a pen is found by its start");
+  for (int at = count - static_cast<int>(kPenOrOwn.size()); at >= 0; --at) {
+    if (std::string_view(reinterpret_cast<const char*>(rendered) + at,
+                         kPenOrOwn.size()) != kPenOrOwn)
+      continue;
+    int end = at + static_cast<int>(kPenOrOwn.size());
+    while (end < count && rendered[end] != kPenEnd) ++end;
+    if (end == count) continue;
+    int length = end - at + 1;
+    std::memcpy(out, rendered + at, static_cast<size_t>(length));
+    return length;
+  }
+  return RenderPen(pen_before, out);
+}
 
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   uint8_t* start = out;
@@ -151,9 +170,10 @@ int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out) {
   // A dumb terminal has no screen to clear: the text goes on from where
   // it stands.
   if (screen.plain) return 0;
-  out = Put(out, kKnownState);
+  for (std::string_view part : kKnownState) out = Put(out, part);
   out = SetFillPen(screen, attribute, out);
-  out = Put(out, kClearAndHome);
+  out = Put(out, kClearScreen);
+  out = Put(out, kCursorHome);
   return static_cast<int>(out - start);
 }
 

@@ -7,13 +7,10 @@
 
 #include "console/cp437.h"
 #include "console/pc_screen.h"
+#include "console/sequences.h"
 
 namespace console {
 
-// The terminal's own default colours (SGR 39 and 49, and no other
-// rendition): what a clear or a scroll in the start-up attribute fills
-// with, and what the shell prompt gets back at the end.
-constexpr char kTerminalsOwnColours[] = "\x1b[0m";
 constexpr int kNoPen = -1;
 constexpr int kTerminalsOwnPen = -2;
 
@@ -26,8 +23,8 @@ struct Screen : PcScreen {
   // colours, which are what stands under its cursor at start-up.
   uint8_t start_up_attribute = kStartUpFallback;
   // A terminal that takes no sequence at all (TERM=dumb): the glyphs and
-  // line ends alone, a line feed a plain LF that the terminal must not turn
-  // into CR LF.
+  // line ends alone, a line feed a new row (CR LF) after which the console
+  // catches up with the column itself.
   bool plain = false;
   // How each byte is drawn in the terminal's character set.
   const Glyph* glyphs = kUtf8Glyphs.data();
@@ -45,6 +42,14 @@ constexpr int kRenderedClearCapacity = 48;
 int RenderBytes(Screen& screen, uint8_t attribute, const uint8_t* bytes,
                 int count, uint8_t* out);
 int RenderClear(Screen& screen, uint8_t attribute, uint8_t* out);
+// The pen's own sequence (none for kNoPen, at most kPenLength bytes),
+// without changing the screen: what sets a terminal's colours back to a
+// pen it held before.
+int RenderPen(int pen, uint8_t* out);
+// The pen in force after rendered bytes: the last one they set (its
+// sequence copied into out), else pen_before. Returns the sequence's
+// length; safe in a signal handler.
+int PenAfter(const uint8_t* rendered, int count, int pen_before, uint8_t* out);
 
 }  // namespace console
 

@@ -7,11 +7,28 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "console/cp437.h"
+#include "tests/own_sequences.h"
 
 namespace console {
 namespace {
+
+struct Rgb {
+  int red;
+  int green;
+  int blue;
+  bool operator==(const Rgb&) const = default;
+  // The PC's colour bits it shows, each lit above three quarters of its
+  // range: blue 1, green 2, red 4.
+  int LitBits() const {
+    constexpr int kLit = 3 * 255 / 4;
+    return (blue > kLit ? 1 : 0) | (green > kLit ? 2 : 0) |
+           (red > kLit ? 4 : 0);
+  }
+  int Brightness() const { return red + green + blue; }
+};
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -67,6 +84,17 @@ class ScreenTest : public ::testing::Test {
   int Foreground(int row, int column) const {
     VTermColor colour = Cell(row, column).fg;
     return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
+  }
+  // The colours of an x drawn in the attribute, as the terminal shows them.
+  std::pair<Rgb, Rgb> Shown(uint8_t attribute) {
+    attribute_ = attribute;
+    Feed("\rx");
+    VTermScreenCell cell = Cell(1, 1);
+    return {ToRgb(cell.fg), ToRgb(cell.bg)};
+  }
+  Rgb ToRgb(VTermColor colour) const {
+    vterm_screen_convert_color_to_rgb(vt_screen_, &colour);
+    return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
   }
   void ExpectCursorAgrees() const {
     VTermPos position;
@@ -148,29 +176,39 @@ TEST_F(ScreenTest, NoByteReachesTheTerminalAsAControl) {
       every += static_cast<char>(byte);
   }
   Feed(every);
-  // Only the pen, the index and the wrap's CR are the renderer's own.
-  for (size_t i = 0; i < last_.size(); ++i) {
-    uint8_t byte = static_cast<uint8_t>(last_[i]);
-    if (byte == 0x1b) {
-      ASSERT_TRUE(last_[i + 1] == 'D' || last_[i + 1] == '[') << i;
-    } else {
-      ASSERT_TRUE(byte >= 0x20 || byte == '\r') << "control " << int(byte);
-    }
-  }
+  // Only the pen, the index and the wrap's CR are the renderer's own: no
+  // bell rings, and no backspace or stray CR moves the cursor off the
+  // model's.
+  size_t strange = testing_support::FirstStrangeByte(last_, {});
+  EXPECT_EQ(strange, std::string::npos)
+      << "control " << int(static_cast<uint8_t>(last_[strange]));
+  EXPECT_EQ(bells_, 0);
+  ExpectCursorAgrees();
 }
 
-TEST_F(ScreenTest, ColoursFollowThePcPalette) {
+// Each of the PC's colours shows as its bits name it (blue 1, green 2, red
+// 4), the bright eight brighter than the eight they brighten, and a
+// background as the foreground of its number.
+TEST_F(ScreenTest, ColoursShowAsThePcNamesThem) {
   Open(20, 3);
-  // PC number to terminal index: blue and red, cyan and brown swap.
-  const int kTerminalIndex[16] = {0, 4,  2,  6,  1, 5,  3,  7,
-                                  8, 12, 10, 14, 9, 13, 11, 15};
+  Rgb foreground[16];
+  for (int colour = 0; colour < 16; ++colour) {
+    SCOPED_TRACE(colour);
+    foreground[colour] = Shown(static_cast<uint8_t>(colour)).first;
+    EXPECT_EQ(foreground[colour].LitBits(), colour & 7);
+  }
+  for (int colour = 0; colour < 8; ++colour)
+    EXPECT_GT(foreground[colour + 8].Brightness(),
+              foreground[colour].Brightness())
+        << colour;
   for (int attribute = 0; attribute < 128; ++attribute) {
-    attribute_ = static_cast<uint8_t>(attribute);
-    Feed("\rx");
-    EXPECT_EQ(Foreground(1, 1), kTerminalIndex[attribute & 15]) << attribute;
-    EXPECT_EQ(Background(1, 1), kTerminalIndex[attribute >> 4]) << attribute;
-    VTermScreenCell cell = Cell(1, 1);
-    EXPECT_FALSE(cell.attrs.bold) << "bright colours are colours, not bold";
+    SCOPED_TRACE(attribute);
+    auto [shown_foreground, shown_background] =
+        Shown(static_cast<uint8_t>(attribute));
+    EXPECT_EQ(shown_foreground, foreground[attribute & 15]);
+    EXPECT_EQ(shown_background, foreground[attribute >> 4]);
+    EXPECT_FALSE(Cell(1, 1).attrs.bold)
+        << "bright colours are colours, not bold";
   }
 }
 

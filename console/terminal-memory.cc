@@ -21,4 +21,7 @@ void InstallBreakKeys(volatile std::sig_atomic_t*) {}
 
 void RemoveBreakKey() {}
 
+// A terminal that is none keeps nothing.
+void ResetTerminal() {}
+
 }  // namespace console

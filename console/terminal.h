@@ -34,6 +34,11 @@ void InstallBreakKeys(volatile std::sig_atomic_t* pending);
 // Later break keys are ignored.
 void RemoveBreakKey();
 
+// Sets the terminal layer back as a process starts with it. A run never
+// calls it; a test process that runs the console inside itself does,
+// between runs.
+void ResetTerminal();
+
 }  // namespace console
 
 #endif  // CONSOLE_TERMINAL_H_

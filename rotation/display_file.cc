@@ -3,8 +3,6 @@
 
 namespace rotation {
 
-constexpr streams::CheckFile kThisFile = kDisplayFileFile;
-
 using streams::CheckIo;
 
 void WriteSpacerLine() {
@@ -17,29 +15,29 @@ void WriteHeader() {
   streams::TextStream& display = Files.DisplayFile;
   // Created first, so that a stop later in the run leaves no stale quote.
   streams::CreateForWriting(display);
-  CheckIo(kThisFile);
+  CheckIo(streams::kCreatingDisplay);
   streams::OpenForReading(config);
-  CheckIo(kThisFile);
+  CheckIo(streams::kOpeningConfig);
   for (;;) {
     bool line_ended = streams::AtEndOfLine(config);
-    CheckIo(kThisFile);
+    CheckIo(streams::kTestingHeaderEnd);
     if (line_ended) break;
     Run.CurrentChar = streams::ReadChar(config);
     streams::EndStatement(config);
-    CheckIo(kThisFile);
+    CheckIo(streams::kReadingHeader);
     streams::WriteChar(display, Run.CurrentChar);
     streams::EndStatement(display);
-    CheckIo(kThisFile);
+    CheckIo(streams::kWritingHeader);
   }
   streams::WriteLineEnd(display);
-  CheckIo(kThisFile);
+  CheckIo(streams::kEndingHeader);
   WriteSpacerLine();
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingHeaderSpacer);
   streams::SkipLine(config);
-  CheckIo(kThisFile);
+  CheckIo(streams::kSkippingHeaderRest);
   Run.PrefixCode = streams::ReadChar(config);
   streams::SkipLine(config);
-  CheckIo(kThisFile);
+  CheckIo(streams::kReadingPrefixCode);
 }
 
 }  // namespace rotation

@@ -4,8 +4,6 @@
 
 namespace rotation {
 
-constexpr streams::CheckFile kThisFile = kPointerAdvanceFile;
-
 using streams::CheckIo;
 
 void ShowFallbackQuote() {
@@ -19,23 +17,23 @@ void ShowFallbackQuote() {
   console::ShowLastPiece(console::kLightMagenta, kFallbackQuote);
   streams::WriteText(Files.DisplayFile, kFallbackQuote);
   streams::WriteLineEnd(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingFallbackQuote);
   WriteSpacerLine();
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingFallbackSpacer);
 }
 
 void AdvancePointer() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kTestingQuotesEnd);
   Run.LineNumber =
       at_end ? int16_t{1} : static_cast<int16_t>(Run.LineNumber + 1);
   // The old number stays in the file until the close writes the new one
   // over it, after the display file is whole on disk.
   streams::ReplaceInPlace(Files.PointerFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kReplacingPointer);
   streams::WriteNumber(Files.PointerFile, Run.LineNumber);
   streams::WriteLineEnd(Files.PointerFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingPointer);
 }
 
 }  // namespace rotation

@@ -5,8 +5,6 @@
 
 namespace rotation {
 
-constexpr streams::CheckFile kThisFile = kQuoteCopyFile;
-
 using console::ScreenOutput;
 using streams::CheckIo;
 
@@ -17,7 +15,7 @@ void ShowStartNotice() {
   console::TextAttribute = console::kLightRed;
   streams::WriteNumber(ScreenOutput, Run.LineNumber, 1);
   streams::EndStatement(ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingStartLine);
   console::ShowLastPiece(console::kWhite, " and goes like this...");
   // Left in force: the quote's lines appear in it.
   console::TextAttribute = console::kLightMagenta;
@@ -27,16 +25,16 @@ void ShowStartNotice() {
 void ReadCurrentChar() {
   Run.CurrentChar = streams::ReadChar(Files.QuoteFile);
   streams::EndStatement(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kReadingLineStart);
 }
 
 void CopyCurrentChar() {
   streams::WriteChar(ScreenOutput, Run.CurrentChar);
   streams::EndStatement(ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingLastChar);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
   streams::EndStatement(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingLastChar);
 }
 
 // CurrentChar and the bytes after it, up to the line's end, as one span: no
@@ -47,15 +45,15 @@ void CopySpan() {
   int count = 0;
   const uint8_t* span = streams::ReadLineSpan(
       Files.QuoteFile, streams::RoomBeforeFlush(Files.DisplayFile), &count);
-  CheckIo(kThisFile);
+  CheckIo(streams::kReadingSpan);
   streams::WriteChar(ScreenOutput, Run.CurrentChar);
   streams::WriteBytes(ScreenOutput, span, count - 1);
   streams::EndStatement(ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingSpan);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
   streams::WriteBytes(Files.DisplayFile, span, count - 1);
   streams::EndStatement(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingSpan);
   Run.CurrentChar = span[count - 1];
 }
 
@@ -64,24 +62,24 @@ void CopyQuoteLine() {
   streams::WriteChar(Files.DisplayFile, kCaret);
   streams::WriteChar(Files.DisplayFile, Run.PrefixCode);
   streams::EndStatement(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingLinePrefix);
   for (;;) {
     bool line_ended = streams::AtEndOfLine(quotes);
-    CheckIo(kThisFile);
+    CheckIo(streams::kTestingQuoteLineEnd);
     if (line_ended) break;
     CopySpan();
   }
   CopyCurrentChar();
   streams::WriteLineEnd(ScreenOutput);
-  CheckIo(kThisFile);
+  CheckIo(streams::kShowingQuoteLineEnd);
   streams::WriteLineEnd(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingQuoteLineEnd);
   streams::SkipLine(quotes);
-  CheckIo(kThisFile);
+  CheckIo(streams::kSkippingQuoteLineRest);
   Run.LineNumber = static_cast<int16_t>(Run.LineNumber + 1);
   if (Run.CurrentChar == kAsterisk) return;
   Run.QuoteFileRanOut = streams::AtPhysicalEnd(quotes);
-  CheckIo(kThisFile);
+  CheckIo(streams::kTestingQuotesRanOut);
   if (!Run.QuoteFileRanOut) ReadCurrentChar();
 }
 
@@ -89,22 +87,22 @@ void CopyQuoteLine() {
 
 void LocateQuote() {
   streams::OpenForReading(Files.PointerFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kOpeningPointer);
   streams::OpenForReading(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kOpeningQuotes);
   int32_t pointer = streams::ReadNumber(Files.PointerFile);
   streams::SkipLine(Files.PointerFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kReadingPointer);
   Run.LineNumber = static_cast<int16_t>(pointer);
   ShowStartNotice();
   bool empty = streams::AtEndOfFile(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kTestingQuotesEmpty);
   if (empty) Run.LineNumber = 1;
   int16_t skip_count = static_cast<int16_t>(Run.LineNumber - 1);
   for (int16_t skipped = 0; skipped < skip_count; ++skipped) {
     streams::ReadChar(Files.QuoteFile);
     streams::SkipLine(Files.QuoteFile);
-    CheckIo(kThisFile);
+    CheckIo(streams::kSkippingToPointer);
   }
 }
 
@@ -113,7 +111,7 @@ void CopyQuote() {
   ReadCurrentChar();
   while (Run.CurrentChar != kAsterisk && !Run.QuoteFileRanOut) CopyQuoteLine();
   WriteSpacerLine();
-  CheckIo(kThisFile);
+  CheckIo(streams::kWritingQuoteSpacer);
 }
 
 }  // namespace rotation

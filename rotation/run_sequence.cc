@@ -10,8 +10,6 @@
 
 namespace rotation {
 
-constexpr streams::CheckFile kThisFile = kRunSequenceFile;
-
 RunFiles Files;
 RunState Run;
 
@@ -23,7 +21,7 @@ void LockBoard() {
   for (;;) {
     bool taken = streams::TakeBoardTurn(Files.PointerFile.name,
                                         streams::kLongestLockWaitMilliseconds);
-    CheckIo(kThisFile);
+    CheckIo(streams::kTakingBoardTurn);
     if (taken) return;
     console::ActOnBreak();
   }
@@ -38,7 +36,7 @@ void BindFiles() {
 
 bool QuoteFileAtEnd() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kTestingQuotesLeft);
   return at_end;
 }
 
@@ -47,13 +45,13 @@ bool QuoteFileAtEnd() {
 // shows the quote the new pointer has passed.
 void CloseFiles() {
   streams::Close(Files.DisplayFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingDisplay);
   streams::Close(Files.PointerFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingPointer);
   streams::Close(Files.ConfigFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingConfig);
   streams::Close(Files.QuoteFile);
-  CheckIo(kThisFile);
+  CheckIo(streams::kClosingQuotes);
 }
 
 }  // namespace

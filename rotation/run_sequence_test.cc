@@ -142,6 +142,22 @@ TEST(RunSequenceTest, AnswerIntoAFullDeviceEndsWith101AndSaysSo) {
   }
 }
 
+// An answer into a pipe whose reader has gone ("dictumbox --help | true")
+// ends by SIGPIPE, as a filter's does, which is what the pipe's reader
+// and the shell expect; nothing is said on standard error.
+TEST(RunSequenceTest, AnswerIntoAPipeWithNoReaderEndsBySigpipe) {
+  for (const char* argument : {"--version", "--help"}) {
+    SCOPED_TRACE(argument);
+    ScopedTempDir dir;
+    ChildLimits limits;
+    limits.output_reader_gone = true;
+    limits.standard_error_file = dir.File("errors");
+    EXPECT_EQ(RunDictumbox(dir.path(), {argument}, limits).status,
+              1000 + SIGPIPE);
+    EXPECT_EQ(ReadFile(dir.File("errors")), "");
+  }
+}
+
 // True once the process catches SIGTERM: the run has set up its signals.
 bool CatchesTermination(int process) {
   std::string status = ReadFile("/proc/" + std::to_string(process) + "/status");
@@ -160,6 +176,14 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
   const char* const kNohup = "echo $$; exec nohup \"$@\"";
   // A shell with no job control starts "&" with SIGINT and SIGQUIT ignored.
   const char* const kBackground = "\"$@\" & echo $!; wait $!";
+  // A job of its own under a shell with job control, so that a stop would
+  // really stop it (a session's first process has no shell to take one).
+  const char* const kJobIgnoringStops =
+      "exec bash -c 'set -m; (trap \"\" TSTP; exec \"$@\") & echo $!; "
+      "wait $!' bash \"$@\"";
+  // The wait's own timer rings with the first real-time signal.
+  const std::string ignoring_real_time =
+      "trap '' " + std::to_string(SIGRTMIN) + "; echo $$; exec \"$@\"";
   const struct {
     const char* name;
     const char* script;
@@ -173,6 +197,8 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
       {"direct, SIGHUP", kDirect, SIGHUP, 255},
       {"direct, SIGINT", kDirect, SIGINT, 255},
       {"direct, SIGQUIT", kDirect, SIGQUIT, 255},
+      {"a job of its own, SIGTSTP", kJobIgnoringStops, SIGTSTP, 0},
+      {"the first real-time signal", ignoring_real_time.c_str(), SIGRTMIN, 0},
   };
 #ifdef DICTUMBOX_EMULATOR
   // The emulator catches every signal itself from its start, so the moment
@@ -189,6 +215,8 @@ TEST(RunSequenceTest, SignalsIgnoredAtStartStayIgnored) {
     ChildLimits limits;
     limits.launch_script = c.script;
     limits.standard_error_file = "/dev/null";
+    // A run that stops holding the board fails in seconds, not minutes.
+    limits.seconds_allowed = 10;
     StartedRun started = StartDictumbox(dir.path(), {}, limits);
     ASSERT_GT(started.program, 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "streams/check_files.h"
+#include "streams/check_points.h"
 #include "streams/text_stream.h"
 
 namespace rotation {

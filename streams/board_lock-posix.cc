@@ -91,18 +91,26 @@ uint16_t CallWithin(int milliseconds, Call call, bool held_error(int),
   return CodeForLastError(true);
 }
 
+// The pointer's one locked byte, in the kind of hold asked for.
+struct flock LockedByte(short type) {
+  struct flock byte = {};
+  byte.l_type = type;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = static_cast<off_t>(kLockedByteOffset);
+  byte.l_len = 1;
+  return byte;
+}
+
 int folder = -1;
+// The pointer whose byte the run holds, for a signal's handler to let go.
+int locked_pointer = -1;
 
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
                          LockOutcome* outcome, bool* not_kept) {
-  struct flock byte = {};
-  byte.l_type = shared ? F_RDLCK : F_WRLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_start = static_cast<off_t>(kLockedByteOffset);
-  byte.l_len = 1;
-  return CallWithin(
+  struct flock byte = LockedByte(shared ? F_RDLCK : F_WRLCK);
+  uint16_t code = CallWithin(
       milliseconds,
       [&](bool wait) {
         struct flock asked = byte;
@@ -111,6 +119,9 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
       },
       [](int error) { return error == EAGAIN || error == EACCES; }, outcome,
       not_kept);
+  if (code == kNoFailure && *outcome == LockOutcome::kTaken)
+    locked_pointer = static_cast<int>(pointer);
+  return code;
 }
 
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
@@ -126,6 +137,16 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
       milliseconds,
       [](bool wait) { return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB)); },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
+}
+
+// The pointer's other handles share its open file, so closing one would
+// keep the lock: the byte is unlocked outright.
+void LetGoOfBoardAtOnce() {
+  if (locked_pointer >= 0) {
+    struct flock byte = LockedByte(F_UNLCK);
+    fcntl(locked_pointer, F_OFD_SETLK, &byte);
+  }
+  if (folder >= 0) flock(folder, LOCK_UN);
 }
 
 void WarnNoBoardLock() {

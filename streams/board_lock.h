@@ -58,6 +58,11 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
 // none.
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept);
 void WarnNoBoardLock();
+// For a signal that ends the run while the terminal keeps it a moment
+// longer: async-signal-safe, lets go of whatever lock the run holds, so
+// that the board's next run need not wait on this one's terminal. POSIX
+// only.
+void LetGoOfBoardAtOnce();
 int64_t MonotonicMilliseconds();
 
 }  // namespace streams

@@ -15,13 +15,13 @@ void EndNormally() {
   EndProcess(0);
 }
 
-void FatalStop(uint16_t code, CheckSite site) {
+void FatalStop(uint16_t code, CheckPoint point) {
   CloseDeviceStreams();
   FlushAllFileStreams();
   char message[sizeof "Runtime error 000 at 0000:0000.\r\n"];
   int length = std::snprintf(message, sizeof message,
                              "Runtime error %03u at %04X:%04X.\r\n",
-                             code % 1000u, site.file, site.line);
+                             code % 1000u, point.file.number, point.check);
   // Nowhere is left to report a failure of the report itself to.
   WriteToStandardOutput(message, static_cast<size_t>(length));
   HoldOwnWindowOpen(code);

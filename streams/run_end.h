@@ -12,18 +12,18 @@ constexpr int kBreakStatus = 255;
 // Every end but the at-once one closes the device streams first (the
 // screen); closing the screen may turn the end into a break stop.
 [[noreturn]] void EndNormally();
-// The number of a source file that checks statements (check_files.h holds
-// them all).
+// The number of a part of the program that checks statements, the first
+// half of its checks' locations (check_points.h holds them all).
 struct CheckFile {
   uint16_t number;
 };
-// The "XXXX:YYYY" place of a check: the file's number, then the line, both
-// in upper-case hexadecimal.
-struct CheckSite {
-  uint16_t file;
-  uint16_t line;
+// The "XXXX:YYYY" location of a check, both halves shown in upper-case
+// hexadecimal: its part's number, then its own within the part.
+struct CheckPoint {
+  CheckFile file;
+  uint16_t check;
 };
-[[noreturn]] void FatalStop(uint16_t code, CheckSite site);
+[[noreturn]] void FatalStop(uint16_t code, CheckPoint point);
 [[noreturn]] void BreakStop();
 // For a termination signal: async-signal-safe, closes nothing.
 [[noreturn]] void BreakStopAtOnce();

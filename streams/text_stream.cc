@@ -408,9 +408,8 @@ void EndStatement(TextStream& stream) {
     FlushBuffer(stream);
 }
 
-void CheckIo(CheckFile file, int line) {
-  if (PendingError != kNoFailure)
-    FatalStop(PendingError, {file.number, static_cast<uint16_t>(line)});
+void CheckIo(CheckPoint point) {
+  if (PendingError != kNoFailure) FatalStop(PendingError, point);
 }
 
 void ResetStreams() {

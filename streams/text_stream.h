@@ -98,9 +98,9 @@ void WriteLineEnd(TextStream& stream);
 void EndStatement(TextStream& stream);
 
 // Follows every statement: a pending failure ends the run through the fatal
-// stop, reported with the place of the check that found it: the calling
-// file's own number and the line (filled in by the compiler).
-void CheckIo(CheckFile file, int line = __builtin_LINE());
+// stop, reported with the location of the check that found it, one of
+// check_points.h given at this call alone.
+void CheckIo(CheckPoint point);
 
 // Sets the streams back as a process starts with them: nothing pending and
 // no writer open. A run never calls it; a test process that makes run after

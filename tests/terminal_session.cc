@@ -21,14 +21,20 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "console/sequences.h"
 #include "streams/retrying-posix.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
 namespace {
 
-// Terminal colour index back to PC palette number.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// A run still going after this long is killed, so that a hang fails the
+// test rather than stalling the suite.
+constexpr auto kLongestRun = std::chrono::seconds(30);
+// How long a look for output waits while the program runs: a raw reader
+// takes what comes at once, as a terminal that costs nothing would.
+constexpr int kLookMilliseconds = 50;
+constexpr int kRawLookMilliseconds = 1;
 
 void AppendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
@@ -43,6 +49,8 @@ void AppendUtf8(std::string& out, uint32_t code) {
   }
 }
 
+// The PC's number of the colour a cell shows; -1 for the terminal's own
+// default, -2 for a colour the PC has not.
 int PcColour(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour)
                  : VTERM_COLOR_IS_DEFAULT_BG(&colour))
@@ -50,7 +58,7 @@ int PcColour(const VTermColor& colour, bool foreground) {
   if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
   int index = colour.indexed.idx;
   if (index >= 16) return -2;
-  return (index & 8) + kPcColour[index & 7];
+  return console::TerminalColour(index);
 }
 
 // A filter that hands each of the numbered calls to a listener and lets
@@ -125,6 +133,42 @@ int ReceiveDescriptor(int socket) {
   int descriptor;
   std::memcpy(&descriptor, CMSG_DATA(part), sizeof(int));
   return descriptor;
+}
+
+// In the child: the pseudo-terminal as its controlling terminal and its
+// standard handles, standard output on a file where the test names one.
+void TakeTerminal(int slave, const std::string& standard_output) {
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, STDIN_FILENO);
+  dup2(slave, STDOUT_FILENO);
+  dup2(slave, STDERR_FILENO);
+  if (slave > STDERR_FILENO) close(slave);
+  if (standard_output.empty()) return;
+  int file = open(standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+}
+
+// In the child: each variable set, or removed where its value is "".
+void SetVariables(
+    const std::vector<std::pair<std::string, std::string>>& variables) {
+  for (const auto& variable : variables) {
+    if (variable.second.empty()) {
+      unsetenv(variable.first.c_str());
+    } else {
+      setenv(variable.first.c_str(), variable.second.c_str(), 1);
+    }
+  }
+}
+
+// The descriptor the child sent back, or -1 where it holds no calls.
+int ListenerFrom(int hold_socket[2]) {
+  if (hold_socket[0] < 0) return -1;
+  close(hold_socket[1]);
+  int listener = ReceiveDescriptor(hold_socket[0]);
+  close(hold_socket[0]);
+  return listener;
 }
 
 }  // namespace
@@ -216,9 +260,8 @@ bool TerminalSession::OutputStopped() const {
   return poll(&room, 1, 0) == 0;
 }
 
-void TerminalSession::Take(
-    const char* chunk, size_t count,
-    const std::function<void(const std::string&)>& on_output) {
+void TerminalSession::Take(const char* chunk, size_t count,
+                           const OnOutput& on_output) {
   received_.append(chunk, count);
   if (raw_) return;
   std::string decoded(chunk, count);
@@ -235,8 +278,7 @@ void TerminalSession::Take(
 
 // A read that would wait first moves what the kernel still holds for the
 // terminal into it, so this takes all that the program has written.
-void TerminalSession::TakeAllWaiting(
-    const std::function<void(const std::string&)>& on_output) {
+void TerminalSession::TakeAllWaiting(const OnOutput& on_output) {
   int flags = fcntl(master_, F_GETFL);
   fcntl(master_, F_SETFL, flags | O_NONBLOCK);
   char chunk[4096];
@@ -246,8 +288,7 @@ void TerminalSession::TakeAllWaiting(
   fcntl(master_, F_SETFL, flags);
 }
 
-void TerminalSession::ServeHeldCall(
-    int listener, const std::function<void(const std::string&)>& on_output) {
+void TerminalSession::ServeHeldCall(int listener, const OnOutput& on_output) {
 #ifdef SECCOMP_USER_NOTIF_FLAG_CONTINUE
   seccomp_notif call = {};
   if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) return;
@@ -275,118 +316,122 @@ void TerminalSession::ServeHeldCall(
 #endif
 }
 
-void TerminalSession::Run(
-    const std::string& dir, const std::string& standard_output,
-    const std::function<void(const std::string&)>& on_output) {
-  winsize size = {};
-  size.ws_col = static_cast<unsigned short>(columns_);
-  size.ws_row = static_cast<unsigned short>(rows_);
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
-    throw std::runtime_error("openpty");
-  if (utf8_flag_) {
-    termios modes;
-    tcgetattr(slave, &modes);
-    modes.c_iflag |= IUTF8;
-    tcsetattr(slave, TCSANOW, &modes);
-  }
-  tcgetattr(slave, &before_);
-  slave_ = slave;
+void TerminalSession::Run(const std::string& dir,
+                          const std::string& standard_output,
+                          const OnOutput& on_output) {
+  OpenPseudoTerminal();
+  // Made before the fork: the child only installs it.
   std::vector<sock_filter> filter = HoldingFilter(held_calls_);
   int hold_socket[2] = {-1, -1};
   if (!held_calls_.empty() &&
       socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, hold_socket) != 0)
     throw std::runtime_error("socketpair");
-  pid_t child = fork();
-  if (child == 0) {
-    close(master_);
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    if (slave > STDERR_FILENO) close(slave);
-    if (!standard_output.empty()) {
-      int file =
-          open(standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(file, STDOUT_FILENO);
-      close(file);
-    }
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    ResetSignals();
-    for (const auto& variable : environment_) {
-      if (variable.second.empty()) {
-        unsetenv(variable.first.c_str());
-      } else {
-        setenv(variable.first.c_str(), variable.second.c_str(), 1);
-      }
-    }
-    std::vector<std::string> command = command_;
-    if (command.empty()) command.push_back(DICTUMBOX_BINARY);
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    // Last before the program: the child's own calls are not held.
-    if (hold_socket[1] >= 0) {
-      int listener = InstallHoldingFilter(filter);
-      SendDescriptor(hold_socket[1], listener);
-      if (listener >= 0) close(listener);
-      close(hold_socket[1]);
-    }
-    execvp(argv[0], argv.data());
-    _exit(122);
+  pid_ = fork();
+  if (pid_ == 0) StartInChild(dir, standard_output, filter, hold_socket[1]);
+  listener_ = ListenerFrom(hold_socket);
+  calls_held_ = listener_ >= 0;
+  int status = FollowToTheEnd(on_output);
+  CloseListener();
+  tcgetattr(slave_, &after_);
+  close(slave_);
+  slave_ = -1;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+void TerminalSession::OpenPseudoTerminal() {
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(rows_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty");
+  if (utf8_flag_) {
+    termios modes;
+    tcgetattr(slave_, &modes);
+    modes.c_iflag |= IUTF8;
+    tcsetattr(slave_, TCSANOW, &modes);
   }
-  pid_ = child;
-  int listener = -1;
-  if (hold_socket[0] >= 0) {
-    close(hold_socket[1]);
-    listener = ReceiveDescriptor(hold_socket[0]);
-    close(hold_socket[0]);
+  tcgetattr(slave_, &before_);
+}
+
+void TerminalSession::StartInChild(const std::string& dir,
+                                   const std::string& standard_output,
+                                   std::vector<sock_filter>& filter,
+                                   int hold_socket) {
+  close(master_);
+  TakeTerminal(slave_, standard_output);
+  if (chdir(dir.c_str()) != 0) _exit(120);
+  ResetSignals();
+  SetVariables(environment_);
+  std::vector<std::string> command = command_;
+  if (command.empty()) command.push_back(DICTUMBOX_BINARY);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // Last before the program: the child's own calls are not held.
+  if (hold_socket >= 0) {
+    int listener = InstallHoldingFilter(filter);
+    SendDescriptor(hold_socket, listener);
+    if (listener >= 0) close(listener);
+    close(hold_socket);
   }
-  calls_held_ = listener >= 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  char chunk[4096];
+  execvp(argv[0], argv.data());
+  _exit(122);
+}
+
+int TerminalSession::FollowToTheEnd(const OnOutput& on_output) {
+  auto deadline = std::chrono::steady_clock::now() + kLongestRun;
   bool ended = false;
   int status = 0;
   for (;;) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      if (listener >= 0) close(listener);
-      close(slave);
-      slave_ = -1;
-      throw std::runtime_error("the program did not end");
-    }
-    pollfd ready[2] = {{master_, POLLIN, 0}, {listener, POLLIN, 0}};
+    if (std::chrono::steady_clock::now() > deadline) GiveUp();
+    pollfd ready[2] = {{master_, POLLIN, 0}, {listener_, POLLIN, 0}};
     // Once the program has ended, all it wrote is waiting: nothing more to
     // wait for.
-    int polled = poll(ready, listener >= 0 ? 2 : 1, ended ? 0 : raw_ ? 1 : 50);
-    if (listener >= 0 && ready[1].revents != 0) {
-      if (ready[1].revents & POLLIN) {
-        ServeHeldCall(listener, on_output);
-      } else {
-        close(listener);  // the program has ended
-        listener = -1;
-      }
+    int wait = ended ? 0 : raw_ ? kRawLookMilliseconds : kLookMilliseconds;
+    int polled = poll(ready, listener_ >= 0 ? 2 : 1, wait);
+    if (listener_ >= 0 && ready[1].revents != 0) {
+      ServeOrCloseListener(ready[1].revents, on_output);
       continue;
     }
-    if (polled > 0 && (ready[0].revents & POLLIN)) {
-      ssize_t got = read(master_, chunk, sizeof chunk);
-      if (got > 0) {
-        Take(chunk, static_cast<size_t>(got), on_output);
-        continue;
-      }
-    }
+    if (polled > 0 && (ready[0].revents & POLLIN) && TakeChunk(on_output))
+      continue;
     // The test keeps the slave open, so the modes survive the program; the
     // end is seen by waiting, once nothing more is left to read.
-    if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
-    if (ended && polled == 0) break;
+    if (!ended && waitpid(pid_, &status, WNOHANG) == pid_) ended = true;
+    if (ended && polled == 0) return status;
   }
-  if (listener >= 0) close(listener);
-  tcgetattr(slave, &after_);
-  close(slave);
+}
+
+bool TerminalSession::TakeChunk(const OnOutput& on_output) {
+  char chunk[4096];
+  ssize_t got = read(master_, chunk, sizeof chunk);
+  if (got <= 0) return false;
+  Take(chunk, static_cast<size_t>(got), on_output);
+  return true;
+}
+
+void TerminalSession::ServeOrCloseListener(short events,
+                                           const OnOutput& on_output) {
+  if (events & POLLIN) {
+    ServeHeldCall(listener_, on_output);
+  } else {
+    CloseListener();  // the program has ended
+  }
+}
+
+void TerminalSession::CloseListener() {
+  if (listener_ >= 0) close(listener_);
+  listener_ = -1;
+}
+
+void TerminalSession::GiveUp() {
+  int status = 0;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  CloseListener();
+  close(slave_);
   slave_ = -1;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  throw std::runtime_error("the program did not end");
 }
 
 void TerminalSession::SendKeys(const std::string& keys) {

@@ -12,6 +12,7 @@
 
 struct VTerm;
 struct VTermScreen;
+struct sock_filter;
 
 namespace testing_support {
 
@@ -32,8 +33,9 @@ class TerminalSession {
   // goes there instead of the terminal. on_output is called with all that
   // the terminal has received so far, and may send keys; while it runs,
   // nothing is read, so a program with much to show blocks on the terminal.
+  using OnOutput = std::function<void(const std::string&)>;
   void Run(const std::string& dir, const std::string& standard_output = "",
-           const std::function<void(const std::string&)>& on_output = {});
+           const OnOutput& on_output = {});
   void SendKeys(const std::string& keys);
   // Returns once the terminal has acted on all keys sent so far (a Ctrl-S
   // has stopped it), without reading any.
@@ -98,11 +100,24 @@ class TerminalSession {
 
  private:
   static int OnBell(void* user);
-  void Take(const char* chunk, size_t count,
-            const std::function<void(const std::string&)>& on_output);
-  void TakeAllWaiting(const std::function<void(const std::string&)>& on_output);
-  void ServeHeldCall(int listener,
-                     const std::function<void(const std::string&)>& on_output);
+  // Run's steps: the terminal, the program started on it in a child of
+  // its own, and all it writes taken until it has ended.
+  void OpenPseudoTerminal();
+  [[noreturn]] void StartInChild(const std::string& dir,
+                                 const std::string& standard_output,
+                                 std::vector<sock_filter>& filter,
+                                 int hold_socket);
+  // Returns the program's wait status.
+  int FollowToTheEnd(const OnOutput& on_output);
+  // False where nothing was there to read.
+  bool TakeChunk(const OnOutput& on_output);
+  void ServeOrCloseListener(short events, const OnOutput& on_output);
+  void CloseListener();
+  // Kills a program that would not end, and fails the test.
+  [[noreturn]] void GiveUp();
+  void Take(const char* chunk, size_t count, const OnOutput& on_output);
+  void TakeAllWaiting(const OnOutput& on_output);
+  void ServeHeldCall(int listener, const OnOutput& on_output);
   static int OnProperty(int property, void* value, void* user);
 
   int columns_;
@@ -111,6 +126,8 @@ class TerminalSession {
   VTermScreen* screen_;
   int master_ = -1;
   int slave_ = -1;
+  // Where the held calls are served; -1 when none are held.
+  int listener_ = -1;
   int pid_ = -1;
   int status_ = -1;
   int bells_ = 0;

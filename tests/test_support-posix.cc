@@ -91,6 +91,112 @@ void OpenOnto(const std::string& name, int handle) {
   close(file);
 }
 
+// In the child: no standard input, standard output the pipe's write end
+// or a file the test names, standard error the test's own or a file.
+void SetStandardHandles(const ChildLimits& limits, int output[2]) {
+  int nothing = open("/dev/null", O_RDONLY);
+  dup2(nothing, STDIN_FILENO);
+  dup2(output[1], STDOUT_FILENO);
+  close(output[0]);
+  close(output[1]);
+  OpenOnto(limits.standard_output_file, STDOUT_FILENO);
+  OpenOnto(limits.standard_error_file, STDERR_FILENO);
+  if (limits.output_reader_gone) {
+    int gone[2];
+    if (pipe(gone) != 0) _exit(125);
+    dup2(gone[1], STDOUT_FILENO);
+    close(gone[0]);
+    close(gone[1]);
+  }
+}
+
+bool BindReadOnly(const std::string& path) {
+  return mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+               nullptr) == 0;
+}
+
+// In the child: the mounts the limits ask for, in a mount namespace of its
+// own; true where none are asked for.
+bool MakeOwnMounts(const std::string& dir, const ChildLimits& limits) {
+  bool own_mounts = limits.read_only_folder || limits.read_only_pointer ||
+                    !limits.fake_proc.empty();
+  if (!own_mounts) return true;
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         (!limits.read_only_folder || BindReadOnly(dir)) &&
+         (!limits.read_only_pointer || BindReadOnly(dir + "/pointer.ndx")) &&
+         (limits.fake_proc.empty() || mount(limits.fake_proc.c_str(), "/proc",
+                                            nullptr, MS_BIND, nullptr) == 0);
+}
+
+void SetLimit(int resource, long value) {
+  if (value < 0) return;
+  rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  setrlimit(resource, &limit);
+}
+
+// In the child, last before the program: the limits the test sets, the
+// account it drops to, the handles it closes.
+void SetLimits(const ChildLimits& limits) {
+  alarm(limits.seconds_allowed);
+  SetLimit(RLIMIT_FSIZE, limits.file_size_limit);
+  SetLimit(RLIMIT_NOFILE, limits.open_file_limit);
+  if (limits.file_mode_mask >= 0)
+    umask(static_cast<mode_t>(limits.file_mode_mask));
+  if (limits.as_nobody && !BecomeNobody()) _exit(121);
+  if (limits.close_standard_handles) {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    close(STDERR_FILENO);
+  }
+}
+
+// The command line: the launch script's "sh -c" where there is one, the
+// emulator of a program built for another processor, then the program.
+std::vector<char*> CommandLine(const char* program,
+                               const std::vector<std::string>& arguments,
+                               const ChildLimits& limits) {
+  std::vector<char*> argv;
+  if (!limits.launch_script.empty()) {
+    for (const char* word : {"sh", "-c", limits.launch_script.c_str(), "sh"})
+      argv.push_back(const_cast<char*>(word));
+  }
+#ifdef DICTUMBOX_EMULATOR
+  argv.push_back(const_cast<char*>(DICTUMBOX_EMULATOR));
+#endif
+  argv.push_back(const_cast<char*>(program));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// In the child: a session of its own (so no controlling terminal), its
+// handles, mounts, folder, signals and limits, then the program.
+[[noreturn]] void StartInChild(const char* program, const std::string& dir,
+                               const std::vector<std::string>& arguments,
+                               const ChildLimits& limits, int output[2]) {
+  setsid();
+  SetStandardHandles(limits, output);
+  if (!MakeOwnMounts(dir, limits)) _exit(kNoReadOnlyMount);
+  if (chdir(dir.c_str()) != 0) _exit(120);
+  if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
+  ResetSignals();
+  SetLimits(limits);
+  std::vector<char*> argv = CommandLine(program, arguments, limits);
+  execvp(argv[0], argv.data());
+  _exit(122);
+}
+
+// The number a launch script prints first: the program's own process.
+int ProgramProcess(int output) {
+  std::string line;
+  char byte;
+  while (read(output, &byte, 1) == 1 && byte != '\n') line += byte;
+  return line.empty() ? -1 : std::atoi(line.c_str());
+}
+
 }  // namespace
 
 bool AsNobody(const std::function<bool()>& work) {
@@ -111,83 +217,10 @@ StartedRun StartDictumbox(const std::string& dir,
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    int nothing = open("/dev/null", O_RDONLY);
-    dup2(nothing, STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
-    close(output[0]);
-    close(output[1]);
-    OpenOnto(limits.standard_output_file, STDOUT_FILENO);
-    OpenOnto(limits.standard_error_file, STDERR_FILENO);
-    if (limits.output_reader_gone) {
-      int gone[2];
-      if (pipe(gone) != 0) _exit(125);
-      dup2(gone[1], STDOUT_FILENO);
-      close(gone[0]);
-      close(gone[1]);
-    }
-    auto bind_read_only = [](const std::string& path) {
-      return mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) ==
-                 0 &&
-             mount(nullptr, path.c_str(), nullptr,
-                   MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    };
-    bool own_mounts = limits.read_only_folder || limits.read_only_pointer ||
-                      !limits.fake_proc.empty();
-    if (own_mounts &&
-        (unshare(CLONE_NEWNS) != 0 ||
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-         (limits.read_only_folder && !bind_read_only(dir)) ||
-         (limits.read_only_pointer && !bind_read_only(dir + "/pointer.ndx")) ||
-         (!limits.fake_proc.empty() && mount(limits.fake_proc.c_str(), "/proc",
-                                             nullptr, MS_BIND, nullptr) != 0)))
-      _exit(kNoReadOnlyMount);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
-    ResetSignals();
-    alarm(limits.seconds_allowed);
-    if (limits.file_size_limit >= 0) {
-      rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),
-                      static_cast<rlim_t>(limits.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (limits.open_file_limit >= 0) {
-      rlimit limit = {static_cast<rlim_t>(limits.open_file_limit),
-                      static_cast<rlim_t>(limits.open_file_limit)};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (limits.file_mode_mask >= 0)
-      umask(static_cast<mode_t>(limits.file_mode_mask));
-    if (limits.as_nobody && !BecomeNobody()) _exit(121);
-    if (limits.close_standard_handles) {
-      close(STDIN_FILENO);
-      close(STDOUT_FILENO);
-      close(STDERR_FILENO);
-    }
-    std::vector<char*> argv;
-    if (!limits.launch_script.empty()) {
-      for (const char* word : {"sh", "-c", limits.launch_script.c_str(), "sh"})
-        argv.push_back(const_cast<char*>(word));
-    }
-#ifdef DICTUMBOX_EMULATOR
-    // A program built for another processor runs under its emulator.
-    argv.push_back(const_cast<char*>(DICTUMBOX_EMULATOR));
-#endif
-    argv.push_back(const_cast<char*>(program));
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(122);
-  }
+  if (child == 0) StartInChild(program, dir, arguments, limits, output);
   close(output[1]);
   StartedRun run = {child, output[0]};
-  if (limits.launch_script.empty()) return run;
-  std::string line;
-  char byte;
-  while (read(run.output, &byte, 1) == 1 && byte != '\n') line += byte;
-  run.program = line.empty() ? -1 : std::atoi(line.c_str());
+  if (!limits.launch_script.empty()) run.program = ProgramProcess(run.output);
   return run;
 }
 

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The failures the shipped texts show, each caused on a board and compared:
-# every "NNN at XXXX:YYYY" message (or "NNN at XXXX:…", its file alone),
+# every "NNN at XXXX:YYYY" message (or "NNN at XXXX:…", its part alone),
 # every location "XXXX:YYYY" shown alone, and every exit status in the
 # status tables of the README, the man page and the Windows guide maps to a
-# situation of the table below. An example the table lacks, or whose
-# situation prints something else, fails.
+# situation of the table below, its locations named by the check points of
+# streams/check_points.h. An example the table lacks, or whose situation
+# prints something else, fails. The texts' lists of every location are the
+# table's own (check_points_test.sh, man_page_test.sh), not examples.
 # Usage: text_examples_test.sh PROGRAM SHORT-WAIT-PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
 short_wait=$(realpath "$2")
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tests/check_points.sh
+source "$root/tests/check_points.sh"
 command -v strace >/dev/null || { echo "skipped: strace is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -115,6 +119,13 @@ situation_terminated() {
   output=""
 }
 
+opening_pointer=$(check_point_location kOpeningPointer)
+config_part=$(check_point_location kOpeningConfig)
+config_part=${config_part%:*}
+quotes_part=$(check_point_location kOpeningQuotes)
+quotes_part=${quotes_part%:*}
+board_part=$(check_point_location kTakingBoardTurn)
+board_part=${board_part%:*}
 # What each example is, by what the texts show.
 declare -A situation_for=(
   ["status 0"]=complete
@@ -129,11 +140,11 @@ declare -A situation_for=(
   ["status 161"]=read_fault
   ["status 162"]=link_loop
   ["status 255"]=terminated
-  ["002 at 0002:"]=no_config
-  ["002 at 0003:"]=no_quotes
-  ["002 at 0003:005C"]=no_pointer
-  ["at 0003:005C"]=no_pointer
-  ["005 at 0001:"]=board_held
+  ["002 at $config_part:"]=no_config
+  ["002 at $quotes_part:"]=no_quotes
+  ["002 at $opening_pointer"]=no_pointer
+  ["at $opening_pointer"]=no_pointer
+  ["005 at $board_part:"]=board_held
 )
 
 # Examples as "TEXT:LINE" and what they show, read from where each text
@@ -144,7 +155,13 @@ texts=(README.md NEWS.md)
 for text in "$root"/docs/*.md; do texts+=("docs/${text##*/}"); done
 texts+=(docs/dictumbox.1.in docs/windows.txt.in)
 for text in "${texts[@]}"; do
+  declare -A listed=()
+  case $text in
+    README.md | docs/dictumbox.1.in | docs/windows.txt.in)
+      while read -r line _; do listed[$line]=1; done < <(listed_locations "$root/$text") ;;
+  esac
   while IFS=: read -r line key; do
+    [ -z "${listed[$line]:-}" ] || continue
     [[ $key == [0-9][0-9][0-9]\ * ]] || key="at $key"
     key=${key%…}
     places+=("$text:$line")
