@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Packs a build folder as a packager whose umask is 077 would: the tarball
-# laid out for /usr/local, the Debian package and a zip must each hold
-# folders 0755, files 0644 and the program 0755 (scripts/pack.sh checks
-# them), and the tarball, unpacked as the README's line says into a root
-# of the test's own, must leave the system's folders as they were: /usr and
-# /usr/local untouched, and Debian's group-writable /usr/local/bin and
-# /usr/local/share (2775, group staff) keeping their mode.
+# laid out for /usr/local, and the Debian package and a zip where their
+# tools are here, must each hold folders 0755, files 0644 and the program
+# 0755 (scripts/pack.sh checks them), and the tarball, unpacked as the
+# README's line says into a root of the test's own, must leave the
+# system's folders as they were: /usr and /usr/local untouched, and
+# Debian's group-writable /usr/local/bin and /usr/local/share (2775, group
+# staff) keeping their mode.
 # Usage: pack_umask_test.sh BUILD-FOLDER
 set -euo pipefail
 build=$(realpath "$1")
@@ -24,8 +25,18 @@ pack() {
 }
 tarball=$(pack -G TGZ -D CPACK_SET_DESTDIR=ON -D CPACK_INSTALL_PREFIX=/usr/local \
   -D CPACK_INCLUDE_TOPLEVEL_DIRECTORY=OFF -D CPACK_PACKAGE_FILE_NAME=dictumbox-linux)
-pack -G DEB >/dev/null
-pack -G ZIP -D CPACK_PACKAGE_FILE_NAME=dictumbox-zip >/dev/null
+# The package and the zip where their tools are here (a fresh system's
+# test group lacks them; scripts/package.sh and windows.sh pack them too).
+if command -v dpkg-shlibdeps >/dev/null && command -v file >/dev/null; then
+  pack -G DEB >/dev/null
+else
+  echo "skipped: the Debian package: no dpkg-shlibdeps or file here"
+fi
+if command -v zipinfo >/dev/null; then
+  pack -G ZIP -D CPACK_PACKAGE_FILE_NAME=dictumbox-zip >/dev/null
+else
+  echo "skipped: the zip: no zipinfo here to read it"
+fi
 
 # The README's unpack, as root does it (in a user namespace of the test's
 # own where the test is not root: tar keeps an archive's modes for root
