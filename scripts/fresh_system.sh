@@ -73,6 +73,7 @@ inside() {
 try() {
   local release=$1 who=$2 log
   log="$logs/$release-$who.log"
+  : >"$log"
   echo "fresh_system: $release as $who (log in ${log#"$root"/})"
   fresh "$release"
   if [ "$who" = sysop ]; then
@@ -80,7 +81,7 @@ try() {
     # root, one line for both, and stops.
     local said status=0
     said=$(inside sysop bash scripts/demo.sh 2>&1) || status=$?
-    echo "$said" >"$log"
+    echo "$said" >>"$log"
     local line
     line=$(sed -n 's/^  \(apt-get update && apt-get install .*\)$/\1/p' <<<"$said")
     if [ "$status" -eq 0 ] || [ -z "$line" ]; then
