@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/host.h"
 #include "streams/text_stream.h"
 
 namespace {
@@ -33,6 +34,7 @@ void ReportPerByte(benchmark::State& state) {
 
 template <typename Pass>
 void OverFile(benchmark::State& state, const std::string& line, Pass pass) {
+  host::Install(host::PlatformHost());
   std::string name = MakeFile(line);
   streams::TextStream stream;
   streams::Bind(stream, name.c_str());

@@ -28,32 +28,33 @@ constexpr char kThanksName[] = "Dictumbox v" DICTUMBOX_VERSION;
 static_assert(sizeof kVersionRow - 1 == 21);
 
 void Indent() {
-  TextAttribute = kWhite;
-  streams::WriteText(ScreenOutput, "", kIndent);
-  streams::EndStatement(ScreenOutput);
+  Console.TextAttribute = kWhite;
+  streams::WriteText(Console.ScreenOutput, "", kIndent);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(streams::kShowingBannerIndent);
 }
 
 // A box row that is one piece: a corner or edge, 29 fill bytes, another.
 void WholeRow(uint8_t left, uint8_t fill, uint8_t right) {
   Indent();
-  streams::WriteChar(ScreenOutput, left);
-  for (int i = 0; i < kBoxInside; ++i) streams::WriteChar(ScreenOutput, fill);
-  streams::WriteChar(ScreenOutput, right);
+  streams::WriteChar(Console.ScreenOutput, left);
+  for (int i = 0; i < kBoxInside; ++i)
+    streams::WriteChar(Console.ScreenOutput, fill);
+  streams::WriteChar(Console.ScreenOutput, right);
   ShowLineEnd();
 }
 
 void Edge(const char* spaces) {
-  streams::WriteChar(ScreenOutput, kVertical);
-  streams::WriteText(ScreenOutput, spaces);
-  streams::EndStatement(ScreenOutput);
+  streams::WriteChar(Console.ScreenOutput, kVertical);
+  streams::WriteText(Console.ScreenOutput, spaces);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(streams::kShowingBannerEdge);
 }
 
 void EdgeAfter(const char* spaces) {
-  TextAttribute = kWhite;
-  streams::WriteText(ScreenOutput, spaces);
-  streams::WriteChar(ScreenOutput, kVertical);
+  Console.TextAttribute = kWhite;
+  streams::WriteText(Console.ScreenOutput, spaces);
+  streams::WriteChar(Console.ScreenOutput, kVertical);
   ShowLineEnd();
 }
 
@@ -62,7 +63,7 @@ void EdgeAfter(const char* spaces) {
 void ShowBanner() {
   ClearScreen();
   ShowLineEnd();
-  TextAttribute = kWhite;
+  Console.TextAttribute = kWhite;
   WholeRow(kTopLeft, kHorizontal, kTopRight);
   WholeRow(kVertical, ' ', kVertical);
 
@@ -106,7 +107,7 @@ void ShowBanner() {
 }
 
 void ShowSummary() {
-  TextAttribute = kYellow;
+  Console.TextAttribute = kYellow;
   ShowLineEnd();
   ShowLineEnd();
   ShowPiece(kYellow, "Auto.Asc");
@@ -117,7 +118,7 @@ void ShowSummary() {
   ShowPiece(kLightBlue, kThanksName);
   ShowLastPiece(kLightGreen, "!");
   ShowLineEnd();
-  TextAttribute = kLightGrey;
+  Console.TextAttribute = kLightGrey;
 }
 
 }  // namespace console

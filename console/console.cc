@@ -7,9 +7,7 @@
 
 namespace console {
 
-uint8_t TextAttribute = kLightGrey;
-streams::TextStream ScreenOutput;
-volatile std::sig_atomic_t BreakPending = 0;
+ConsoleState Console;
 
 namespace {
 
@@ -17,14 +15,14 @@ constexpr uint8_t kBreakEcho[] = {'^', 'C', streams::kCarriageReturn,
                                   streams::kLineFeed};
 
 void Show(const uint8_t* bytes, int count) {
-  ShowOnTerminal(TextAttribute, bytes, count);
+  Console.terminal->show(Console.TextAttribute, bytes, count);
 }
 
 // Every end of the run comes here, once the stream has delivered what it
 // held (and that delivery acted on a break still pending).
 void CloseConsole() {
-  RemoveBreakKey();
-  RestoreTerminal();
+  Console.terminal->remove_break_key();
+  Console.terminal->restore();
 }
 
 constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
@@ -32,14 +30,21 @@ constexpr streams::Device kScreen{ConsoleWrite, CloseConsole};
 }  // namespace
 
 void StartConsole() {
-  OpenTerminal();
-  TextAttribute = StartUpAttribute();
-  BreakPending = 0;
-  InstallBreakKeys(&BreakPending);
-  streams::OpenDeviceForWriting(ScreenOutput, kScreen);
+  const Terminal* terminal = &InstalledTerminal();
+  Console.terminal = terminal;
+  terminal->open();
+  Console.TextAttribute = terminal->start_up_attribute();
+  Console.BreakPending = 0;
+  terminal->install_break_keys(&Console.BreakPending);
+  streams::OpenDeviceForWriting(Console.ScreenOutput, kScreen);
 }
 
-void ClearScreen() { ClearTerminal(TextAttribute); }
+void ResetConsole() {
+  Console = ConsoleState{};
+  InstalledTerminal().reset();
+}
+
+void ClearScreen() { Console.terminal->clear(Console.TextAttribute); }
 
 void ConsoleWrite(const uint8_t* bytes, int count) {
   Show(bytes, count);
@@ -51,12 +56,12 @@ namespace {
 // A piece of a screen line in its colour; a line's last piece carries the
 // line end.
 void ShowText(uint8_t colour, const char* text, bool ends_line) {
-  TextAttribute = colour;
-  streams::WriteText(ScreenOutput, text);
+  Console.TextAttribute = colour;
+  streams::WriteText(Console.ScreenOutput, text);
   if (ends_line) {
-    streams::WriteLineEnd(ScreenOutput);
+    streams::WriteLineEnd(Console.ScreenOutput);
   } else {
-    streams::EndStatement(ScreenOutput);
+    streams::EndStatement(Console.ScreenOutput);
   }
   streams::CheckIo(streams::kShowingPiece);
 }
@@ -72,14 +77,14 @@ void ShowLastPiece(uint8_t colour, const char* text) {
 }
 
 void ShowLineEnd() {
-  streams::WriteLineEnd(ScreenOutput);
+  streams::WriteLineEnd(Console.ScreenOutput);
   streams::CheckIo(streams::kShowingLineEnd);
 }
 
 void ActOnBreak() {
-  if (!BreakPending) return;
-  BreakPending = 0;
-  DiscardTypedKeys();
+  if (!Console.BreakPending) return;
+  Console.BreakPending = 0;
+  Console.terminal->discard_typed_keys();
   Show(kBreakEcho, sizeof kBreakEcho);
   streams::BreakStop();
 }

@@ -20,14 +20,26 @@ constexpr uint8_t kLightMagenta = 13;
 constexpr uint8_t kYellow = 14;
 constexpr uint8_t kWhite = 15;
 
-// Bits 0-3 foreground, 4-6 background, 7 blink. A plain store; it colours
-// what is drawn, cleared and scrolled in from then on.
-extern uint8_t TextAttribute;
-// A device stream: each statement's bytes are shown when it ends.
-extern streams::TextStream ScreenOutput;
-extern volatile std::sig_atomic_t BreakPending;
+struct Terminal;
+
+// What the console remembers through the run, in one place.
+struct ConsoleState {
+  // Bits 0-3 foreground, 4-6 background, 7 blink. A plain store; it colours
+  // what is drawn, cleared and scrolled in from then on.
+  uint8_t TextAttribute = kLightGrey;
+  // A device stream: each statement's bytes are shown when it ends.
+  streams::TextStream ScreenOutput;
+  volatile std::sig_atomic_t BreakPending = 0;
+  // The terminal the run draws on: the one installed when it started.
+  const Terminal* terminal = nullptr;
+};
+extern ConsoleState Console;
 
 void StartConsole();
+// Sets the console and the terminal installed back as a process starts
+// with them. A run never calls it; a test process that makes run after run
+// inside itself does, between them.
+void ResetConsole();
 void ClearScreen();
 // Shows the bytes by the PC console's rules, then acts on a pending break.
 void ConsoleWrite(const uint8_t* bytes, int count);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/sequences.h"
-#include "streams/board_lock.h"
+#include "host/lock.h"
 #include "tests/own_sequences.h"
 #include "tests/terminal_session.h"
 #include "tests/test_support.h"
@@ -370,7 +370,7 @@ TEST(ConsoleTest, BannerShowsAndBreakWorksWhileTheBoardIsHeld) {
       // At once, not when the wait for the board would have run out.
       EXPECT_LT(
           std::chrono::steady_clock::now() - started,
-          std::chrono::milliseconds(streams::kLongestLockWaitMilliseconds / 2));
+          std::chrono::milliseconds(host::kLongestLockWaitMilliseconds / 2));
     }
   }
 }

@@ -3,25 +3,40 @@
 #include "console/pc_screen.h"
 #include "console/terminal.h"
 
-namespace console {
+namespace console::memory {
+namespace {
 
-void OpenTerminal() {}
+void Open() {}
 
 uint8_t StartUpAttribute() { return kStartUpFallback; }
 
-void ShowOnTerminal(uint8_t, const uint8_t*, int) {}
+void Show(uint8_t, const uint8_t*, int) {}
 
-void ClearTerminal(uint8_t) {}
+void Clear(uint8_t) {}
 
 void DiscardTypedKeys() {}
 
-void RestoreTerminal() {}
+void Restore() {}
 
 void InstallBreakKeys(volatile std::sig_atomic_t*) {}
 
 void RemoveBreakKey() {}
 
 // A terminal that is none keeps nothing.
-void ResetTerminal() {}
+void Reset() {}
 
-}  // namespace console
+}  // namespace
+
+const Terminal kTerminal = {
+    .open = Open,
+    .start_up_attribute = StartUpAttribute,
+    .show = Show,
+    .clear = Clear,
+    .discard_typed_keys = DiscardTypedKeys,
+    .restore = Restore,
+    .install_break_keys = InstallBreakKeys,
+    .remove_break_key = RemoveBreakKey,
+    .reset = Reset,
+};
+
+}  // namespace console::memory

@@ -19,10 +19,10 @@
 #include "console/pc_screen.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "streams/board_lock.h"
+#include "host/lock.h"
 #include "streams/run_end.h"
 
-namespace console {
+namespace console::platform {
 namespace {
 
 struct TerminalSize {
@@ -126,7 +126,7 @@ void HandleUnlessIgnored(int signal_number, void (*handler)(int), int flags = 0,
 }
 
 int64_t SignalDeadline() {
-  return streams::MonotonicMilliseconds() + kLongestSignalWaitMilliseconds;
+  return host::MonotonicMilliseconds() + kLongestSignalWaitMilliseconds;
 }
 
 // From a signal handler: the bytes wait for room until the deadline at
@@ -147,7 +147,7 @@ int SendBefore(int64_t deadline, const uint8_t* bytes, int count) {
     if (taken == 0 ||
         (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
       break;
-    int64_t left = deadline - streams::MonotonicMilliseconds();
+    int64_t left = deadline - host::MonotonicMilliseconds();
     if (*terminal.break_pending || left <= 0) break;
     pollfd room = {terminal.handle, POLLOUT, 0};
     timespec wait = {static_cast<time_t>(left / 1000),
@@ -218,7 +218,7 @@ void OnBreakKey(int) { *terminal.break_pending = 1; }
 void OnEndingSignal(int) {
   // The board first: its next run need not wait while this one's terminal
   // takes its last bytes.
-  streams::LetGoOfBoardAtOnce();
+  host::LetGoOfBoardAtOnce();
   int64_t deadline = SignalDeadline();
   RestoreBefore(deadline, HandOver(deadline));
   streams::BreakStopAtOnce();
@@ -580,4 +580,4 @@ void ResetTerminal() {
   terminal = TerminalState{};
 }
 
-}  // namespace console
+}  // namespace console::platform

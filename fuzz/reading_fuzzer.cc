@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "host/host.h"
 #include "streams/text_stream.h"
 
 namespace {
@@ -18,6 +19,7 @@ char name[] = "/dev/shm/dictumbox-fuzz-XXXXXX";
 // The file holds the bytes after the plan's; false where it cannot.
 bool WriteFile(const uint8_t* bytes, size_t count) {
   if (file < 0) {
+    host::Install(host::PlatformHost());
     file = mkstemp(name);
     if (file < 0) std::abort();
     std::atexit([] { unlink(name); });
@@ -54,7 +56,7 @@ void ReadStep(streams::TextStream& stream, uint8_t operation, size_t step) {
       break;
     case 2:
       streams::ReadNumber(stream);
-      streams::PendingError = 0;  // a malformed number is no fault here
+      streams::ResetStreams();  // a malformed number is no fault here
       if (at_end_of_file) streams::ReadChar(stream);
       break;
     default:
@@ -68,7 +70,7 @@ void ReadStep(streams::TextStream& stream, uint8_t operation, size_t step) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || !WriteFile(data + 1, size - 1)) return 0;
-  streams::PendingError = 0;
+  streams::ResetStreams();
   streams::TextStream stream;
   streams::Bind(stream, name);
   streams::OpenForReading(stream);

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/files.h"
+#include "host/lock.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
-#include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 
@@ -271,7 +271,7 @@ TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   EXPECT_GE(waited, std::chrono::milliseconds(
                         testing_support::kShortLockWaitMilliseconds));
   EXPECT_LT(waited,
-            std::chrono::milliseconds(streams::kLongestLockWaitMilliseconds));
+            std::chrono::milliseconds(host::kLongestLockWaitMilliseconds));
   EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
@@ -284,8 +284,8 @@ TEST(BoardSafetyTest, BoardHeldForAFewSecondsIsWaitedFor) {
   int holder = HoldBoard(dir.path());
   StartedRun started = StartDictumbox(dir.path());
   // Well within the wait a run allows, far beyond a few polls.
-  std::this_thread::sleep_for(std::chrono::milliseconds(
-      streams::kLongestLockWaitMilliseconds * 3 / 10));
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(host::kLongestLockWaitMilliseconds * 3 / 10));
   close(holder);
   RunResult run = FinishDictumbox(started);
   EXPECT_EQ(run.status, 0);

@@ -6,22 +6,22 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/failure_codes.h"
+#include "host/process.h"
 #include "rotation/command_texts.h"
-#include "streams/failure_codes.h"
-#include "streams/host_process.h"
 
 namespace rotation {
 namespace {
 
 int Answer(std::string_view text) {
-  uint16_t code = streams::WriteToStandardOutput(text.data(), text.size());
-  if (code == streams::kNoFailure) return 0;
+  uint16_t code = host::WriteToStandardOutput(text.data(), text.size());
+  if (code == host::kNoFailure) return 0;
   char report[sizeof "dictumbox: write error on standard output: code 000\r\n"];
   int length = std::snprintf(report, sizeof report,
                              "dictumbox: write error on standard output: "
                              "code %03u%s",
                              code % 1000u, kTextLineEnd.data());
-  streams::WriteToStandardError(report, static_cast<size_t>(length));
+  host::WriteToStandardError(report, static_cast<size_t>(length));
   return code;
 }
 

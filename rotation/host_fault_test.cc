@@ -9,13 +9,13 @@
 #include <set>
 #include <string>
 
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
 #include "tests/in_process_run.h"
 
 namespace rotation {
 namespace {
 
-using streams::memory::Call;
+using host::memory::Call;
 using testing_support::HostFault;
 using testing_support::RunInProcess;
 using testing_support::RunResult;
@@ -51,17 +51,17 @@ const struct {
   const char* name;
   uint16_t code;
 } kCalls[] = {
-    {Call::kOpenByName, "open", streams::kAccessDenied},
-    {Call::kWriteAll, "write", streams::kDiskFull},
-    {Call::kReadBlock, "read", streams::kReadFault},
-    {Call::kWriteBlockToDevice, "device write", streams::kWriteFault},
-    {Call::kPlaceAndLength, "place", streams::kGeneralFailure},
-    {Call::kReadAt, "read at", streams::kReadFault},
-    {Call::kMoveTo, "move", streams::kGeneralFailure},
-    {Call::kCutAt, "cut", streams::kWriteFault},
-    {Call::kSyncToDisk, "sync", streams::kWriteFault},
-    {Call::kReleaseHandle, "release", streams::kWriteFault},
-    {Call::kLockBoard, "lock", streams::kAccessDenied},
+    {Call::kOpenByName, "open", host::kAccessDenied},
+    {Call::kWriteAll, "write", host::kDiskFull},
+    {Call::kReadBlock, "read", host::kReadFault},
+    {Call::kWriteBlockToDevice, "device write", host::kWriteFault},
+    {Call::kPlaceAndLength, "place", host::kGeneralFailure},
+    {Call::kReadAt, "read at", host::kReadFault},
+    {Call::kMoveTo, "move", host::kGeneralFailure},
+    {Call::kCutAt, "cut", host::kWriteFault},
+    {Call::kSyncToDisk, "sync", host::kWriteFault},
+    {Call::kReleaseHandle, "release", host::kWriteFault},
+    {Call::kLockBoard, "lock", host::kAccessDenied},
 };
 
 // The number a run reads from a pointer file: its first word.
@@ -80,17 +80,17 @@ TEST(HostFaultTest, EveryFailedCallStopsTheRunOrLeavesTheBoardAsAWholeRun) {
     Files reference = board.files;
     ASSERT_EQ(RunInProcess(reference).status, 0) << board.name;
     std::set<std::string> ignored;
-    int made[streams::memory::kCallKinds];
-    for (int kind = 0; kind < streams::memory::kCallKinds; ++kind)
-      made[kind] = streams::memory::CallsMade(static_cast<Call>(kind));
+    int made[host::memory::kCallKinds];
+    for (int kind = 0; kind < host::memory::kCallKinds; ++kind)
+      made[kind] = host::memory::CallsMade(static_cast<Call>(kind));
     for (const auto& call : kCalls) {
       for (int k = 1; k <= made[static_cast<int>(call.call)]; ++k) {
         SCOPED_TRACE(std::string(board.name) + ": " + call.name + " #" +
                      std::to_string(k));
         Files files = board.files;
         HostFault fault{call.call, k, call.code};
-        RunResult run = RunInProcess(files, &fault);
-        EXPECT_EQ(streams::memory::EndsHeld(), 0);
+        RunResult run = RunInProcess(files, {.fault = &fault});
+        EXPECT_EQ(host::memory::EndsHeld(), 0);
         if (run.status == 0) {
           ignored.insert(std::string(call.name) + " #" + std::to_string(k));
           EXPECT_EQ(files, reference);

@@ -12,7 +12,7 @@ void ShowFallbackQuote() {
   console::ShowLastPiece(console::kWhite, ".  Now resetting to 1.");
   console::ShowLineEnd();
   console::ShowLastPiece(console::kWhite, "Quote looks like...");
-  console::TextAttribute = console::kLightMagenta;
+  console::Console.TextAttribute = console::kLightMagenta;
   console::ShowLineEnd();
   console::ShowLastPiece(console::kLightMagenta, kFallbackQuote);
   streams::WriteText(Files.DisplayFile, kFallbackQuote);

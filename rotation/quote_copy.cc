@@ -5,20 +5,20 @@
 
 namespace rotation {
 
-using console::ScreenOutput;
+using console::Console;
 using streams::CheckIo;
 
 namespace {
 
 void ShowStartNotice() {
   console::ShowPiece(console::kWhite, "Quote starts at line #");
-  console::TextAttribute = console::kLightRed;
-  streams::WriteNumber(ScreenOutput, Run.LineNumber, 1);
-  streams::EndStatement(ScreenOutput);
+  Console.TextAttribute = console::kLightRed;
+  streams::WriteNumber(Console.ScreenOutput, Run.LineNumber, 1);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(streams::kShowingStartLine);
   console::ShowLastPiece(console::kWhite, " and goes like this...");
   // Left in force: the quote's lines appear in it.
-  console::TextAttribute = console::kLightMagenta;
+  Console.TextAttribute = console::kLightMagenta;
   console::ShowLineEnd();
 }
 
@@ -29,8 +29,8 @@ void ReadCurrentChar() {
 }
 
 void CopyCurrentChar() {
-  streams::WriteChar(ScreenOutput, Run.CurrentChar);
-  streams::EndStatement(ScreenOutput);
+  streams::WriteChar(Console.ScreenOutput, Run.CurrentChar);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(streams::kShowingLastChar);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
   streams::EndStatement(Files.DisplayFile);
@@ -46,9 +46,9 @@ void CopySpan() {
   const uint8_t* span = streams::ReadLineSpan(
       Files.QuoteFile, streams::RoomBeforeFlush(Files.DisplayFile), &count);
   CheckIo(streams::kReadingSpan);
-  streams::WriteChar(ScreenOutput, Run.CurrentChar);
-  streams::WriteBytes(ScreenOutput, span, count - 1);
-  streams::EndStatement(ScreenOutput);
+  streams::WriteChar(Console.ScreenOutput, Run.CurrentChar);
+  streams::WriteBytes(Console.ScreenOutput, span, count - 1);
+  streams::EndStatement(Console.ScreenOutput);
   CheckIo(streams::kShowingSpan);
   streams::WriteChar(Files.DisplayFile, Run.CurrentChar);
   streams::WriteBytes(Files.DisplayFile, span, count - 1);
@@ -70,7 +70,7 @@ void CopyQuoteLine() {
     CopySpan();
   }
   CopyCurrentChar();
-  streams::WriteLineEnd(ScreenOutput);
+  streams::WriteLineEnd(Console.ScreenOutput);
   CheckIo(streams::kShowingQuoteLineEnd);
   streams::WriteLineEnd(Files.DisplayFile);
   CheckIo(streams::kWritingQuoteLineEnd);

@@ -3,9 +3,9 @@
 
 #include "console/banner.h"
 #include "console/console.h"
+#include "host/host.h"
+#include "rotation/board_turn.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
-#include "streams/host_process.h"
 #include "streams/run_end.h"
 
 namespace rotation {
@@ -19,8 +19,7 @@ using streams::CheckIo;
 
 void LockBoard() {
   for (;;) {
-    bool taken = streams::TakeBoardTurn(Files.PointerFile.name,
-                                        streams::kLongestLockWaitMilliseconds);
+    bool taken = TakeBoardTurn(Files.PointerFile, host::LongestBoardWait());
     CheckIo(streams::kTakingBoardTurn);
     if (taken) return;
     console::ActOnBreak();
@@ -56,8 +55,14 @@ void CloseFiles() {
 
 }  // namespace
 
+void ResetRotation() {
+  Files = {};
+  Run = {};
+  ResetBoardTurn();
+}
+
 void RunSequence() {
-  streams::KeepStandardHandlesOpen();
+  host::KeepStandardHandlesOpen();
   console::StartConsole();
   console::ShowBanner();
   BindFiles();

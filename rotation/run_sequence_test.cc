@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/files.h"
 #include "rotation/run_state.h"
-#include "streams/host_files.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/lock.h"
 #include "rotation/run_state.h"
-#include "streams/board_lock.h"
 #include "tests/run_expectations.h"
 #include "tests/test_support.h"
 
@@ -66,8 +66,8 @@ TEST(RunSequenceWin32Test, BoardHeldTooLongStopsWith005AndTouchesNothing) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(pointer, INVALID_HANDLE_VALUE);
   OVERLAPPED place = {};
-  place.Offset = static_cast<DWORD>(streams::kLockedByteOffset & 0xFFFFFFFF);
-  place.OffsetHigh = static_cast<DWORD>(streams::kLockedByteOffset >> 32);
+  place.Offset = static_cast<DWORD>(host::kLockedByteOffset & 0xFFFFFFFF);
+  place.OffsetHigh = static_cast<DWORD>(host::kLockedByteOffset >> 32);
   ASSERT_TRUE(LockFileEx(pointer,
                          LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                          1, 0, &place));

@@ -6,13 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
+#include "host/host.h"
 #include "streams/text_stream.h"
 #include "tests/test_support.h"
 
 namespace streams {
 namespace {
 
+using host::kMalformedNumber;
+using host::kNoFailure;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;
 using testing_support::WriteFile;
@@ -86,12 +89,18 @@ const PointerCase kPointerFiles[] = {
      9},
 };
 
-TEST(PointerFileTest, ReadsEveryShapeOfPointerFile) {
+// The pointer file read and written through a stream over a real file.
+class PointerFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { host::Install(host::PlatformHost()); }
+};
+
+TEST_F(PointerFileTest, ReadsEveryShapeOfPointerFile) {
   ScopedTempDir dir;
   for (const PointerCase& c : kPointerFiles) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     WriteFile(dir.File("pointer.ndx"), c.bytes);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, dir.File("pointer.ndx").c_str());
     OpenForReading(stream);
@@ -107,15 +116,15 @@ TEST(PointerFileTest, ReadsEveryShapeOfPointerFile) {
     }
     Close(stream);
   }
-  PendingError = kNoFailure;
+  ResetStreams();
 }
 
-TEST(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
+TEST_F(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
   ScopedTempDir dir;
   WriteFile(dir.File("p"),
             "  42\x1a"
             "x");
-  PendingError = kNoFailure;
+  ResetStreams();
   TextStream stream;
   Bind(stream, dir.File("p").c_str());
   OpenForReading(stream);
@@ -125,7 +134,7 @@ TEST(PointerFileTest, NumberStopsInFrontOfTheByteThatEndsIt) {
   Close(stream);
 }
 
-TEST(PointerFileTest, WritesDecimalAndLineEndThatReadBackTheSame) {
+TEST_F(PointerFileTest, WritesDecimalAndLineEndThatReadBackTheSame) {
   const struct {
     int16_t line_number;
     const char* bytes;
@@ -136,7 +145,7 @@ TEST(PointerFileTest, WritesDecimalAndLineEndThatReadBackTheSame) {
   ScopedTempDir dir;
   for (const auto& c : kWritten) {
     SCOPED_TRACE(c.line_number);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, dir.File("pointer.ndx").c_str());
     CreateForWriting(stream);

@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "streams/host_process.h"
+#include "host/failure_codes.h"
+#include "host/process.h"
 #include "streams/text_stream.h"
 
 namespace streams {
 
 void EndNormally() {
   CloseDeviceStreams();
-  HoldOwnWindowOpen(0);
-  EndProcess(0);
+  host::HoldOwnWindowOpen(0);
+  host::EndProcess(0);
 }
 
 void FatalStop(uint16_t code, CheckPoint point) {
@@ -23,17 +24,21 @@ void FatalStop(uint16_t code, CheckPoint point) {
                              "Runtime error %03u at %04X:%04X.\r\n",
                              code % 1000u, point.file.number, point.check);
   // Nowhere is left to report a failure of the report itself to.
-  WriteToStandardOutput(message, static_cast<size_t>(length));
-  HoldOwnWindowOpen(code);
-  EndProcess(code);
+  host::WriteToStandardOutput(message, static_cast<size_t>(length));
+  host::HoldOwnWindowOpen(code);
+  host::EndProcess(code);
+}
+
+void CheckIo(CheckPoint point) {
+  if (PendingError != host::kNoFailure) FatalStop(PendingError, point);
 }
 
 void BreakStop() {
   CloseDeviceStreams();
   FlushAllFileStreams();
-  EndProcess(kBreakStatus);
+  host::EndProcess(kBreakStatus);
 }
 
-void BreakStopAtOnce() { EndProcess(kBreakStatus); }
+void BreakStopAtOnce() { host::EndProcess(kBreakStatus); }
 
 }  // namespace streams

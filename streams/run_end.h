@@ -1,5 +1,7 @@
 // The three ways a run ends: normally, through the fatal I/O stop, or
-// through a break. Nothing else in the program ends the process.
+// through a break, and the check after every statement that turns a
+// pending failure into the fatal stop. Nothing else in the program ends
+// the process.
 #ifndef STREAMS_RUN_END_H_
 #define STREAMS_RUN_END_H_
 
@@ -24,6 +26,10 @@ struct CheckPoint {
   uint16_t check;
 };
 [[noreturn]] void FatalStop(uint16_t code, CheckPoint point);
+// Follows every statement: a pending failure ends the run through the fatal
+// stop, reported with the location of the check that found it, one of
+// check_points.h given at this call alone.
+void CheckIo(CheckPoint point);
 [[noreturn]] void BreakStop();
 // For a termination signal: async-signal-safe, closes nothing.
 [[noreturn]] void BreakStopAtOnce();

@@ -4,30 +4,49 @@
 
 #include <cstring>
 
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
-#include "streams/host_process.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/process.h"
 #include "streams/number_format.h"
-#include "streams/run_end.h"
 
 namespace streams {
 
-uint16_t PendingError = kNoFailure;
+using host::Access;
+using host::FileHandle;
+using host::kMalformedNumber;
+using host::kNoFailure;
+using host::kNoFreeHandle;
+using host::kNoHandle;
+using host::kNotBound;
+using host::kNotOpen;
+using host::kNotOpenForReading;
+using host::kNotOpenForWriting;
+
+namespace {
+
+// What the streams remember from call to call.
+struct StreamsState {
+  uint16_t pending_error = kNoFailure;
+  // Every stream open for writing, for the early ends to flush: a fixed
+  // table, since nothing is allocated while running.
+  TextStream* open_writers[kMostOpenWriters] = {};
+};
+StreamsState state;
+
+}  // namespace
+
+const uint16_t& PendingError = state.pending_error;
 
 void RecordFailure(uint16_t code) {
-  if (PendingError == kNoFailure) PendingError = code;
+  if (state.pending_error == kNoFailure) state.pending_error = code;
 }
 
 namespace {
 
-// A fixed table, since nothing is allocated while running.
-TextStream* open_writers[kMostOpenWriters] = {};
-
 // False when the table is full: a writer the early ends could not reach
 // would lose its bytes at a stop, so it is not opened at all.
 bool RememberWriter(TextStream* stream) {
-  for (TextStream*& slot : open_writers) {
+  for (TextStream*& slot : state.open_writers) {
     if (slot == nullptr) {
       slot = stream;
       return true;
@@ -37,7 +56,7 @@ bool RememberWriter(TextStream* stream) {
 }
 
 void ForgetWriter(TextStream* stream) {
-  for (TextStream*& slot : open_writers) {
+  for (TextStream*& slot : state.open_writers) {
     if (slot == stream) slot = nullptr;
   }
 }
@@ -54,9 +73,10 @@ void FlushBuffer(TextStream& stream) {
   }
   int taken = 0;
   // A file must take every byte; a device may take a short write.
-  uint16_t code = stream.kind == StreamKind::kFile
-                      ? WriteAll(stream.handle, stream.buffer, count, &taken)
-                      : WriteBlockToDevice(stream.handle, stream.buffer, count);
+  uint16_t code =
+      stream.kind == StreamKind::kFile
+          ? host::WriteAll(stream.handle, stream.buffer, count, &taken)
+          : host::WriteBlockToDevice(stream.handle, stream.buffer, count);
   if (code != kNoFailure) RecordFailure(code);
 }
 
@@ -67,29 +87,29 @@ void FlushBuffer(TextStream& stream) {
 // short puts the old bytes back over whatever part of the new ones the
 // file took, and a file that grew is cut back.
 uint16_t CommitInPlace(FileHandle handle, const uint8_t* bytes, int count) {
-  HoldEnds();
+  host::HoldEnds();
   int64_t at = 0, length = 0;
-  uint16_t code = PlaceAndLength(handle, &at, &length);
+  uint16_t code = host::PlaceAndLength(handle, &at, &length);
   // A commit holds one stream buffer at most.
   uint8_t old_bytes[kBufferSize];
   int old_count = 0;
   if (code == kNoFailure &&
-      ReadAt(handle, at, old_bytes, count, &old_count) != kNoFailure)
+      host::ReadAt(handle, at, old_bytes, count, &old_count) != kNoFailure)
     old_count = 0;
   int taken = 0;
   if (code == kNoFailure) {
-    code = WriteAll(handle, bytes, count, &taken);
+    code = host::WriteAll(handle, bytes, count, &taken);
     if (code != kNoFailure) {
       int back = taken < old_count ? taken : old_count;
       int ignored = 0;
-      if (back > 0 && MoveTo(handle, at) == kNoFailure)
-        WriteAll(handle, old_bytes, back, &ignored);
-      if (at + taken > length) CutAt(handle, length);
+      if (back > 0 && host::MoveTo(handle, at) == kNoFailure)
+        host::WriteAll(handle, old_bytes, back, &ignored);
+      if (at + taken > length) host::CutAt(handle, length);
     }
   }
-  if (code == kNoFailure) code = CutAt(handle, at + count);
-  if (code == kNoFailure) code = SyncToDisk(handle);
-  ReleaseEnds();
+  if (code == kNoFailure) code = host::CutAt(handle, at + count);
+  if (code == kNoFailure) code = host::SyncToDisk(handle);
+  host::ReleaseEnds();
   return code;
 }
 
@@ -99,7 +119,7 @@ void FlushAtClose(TextStream& stream) {
   if (!stream.in_place) {
     FlushBuffer(stream);
     if (stream.kind == StreamKind::kFile) {
-      uint16_t code = SyncToDisk(stream.handle);
+      uint16_t code = host::SyncToDisk(stream.handle);
       if (code != kNoFailure) RecordFailure(code);
     }
     return;
@@ -117,7 +137,7 @@ bool Fill(TextStream& stream) {
   stream.filled = 0;
   int delivered = 0;
   uint16_t code =
-      ReadBlock(stream.handle, stream.buffer, kBufferSize, &delivered);
+      host::ReadBlock(stream.handle, stream.buffer, kBufferSize, &delivered);
   if (code != kNoFailure) {
     RecordFailure(code);
     return false;
@@ -127,7 +147,7 @@ bool Fill(TextStream& stream) {
 }
 
 bool ReadyToRead(TextStream& stream) {
-  if (PendingError != kNoFailure) return false;
+  if (state.pending_error != kNoFailure) return false;
   if (stream.state != StreamState::kReading) {
     RecordFailure(kNotOpenForReading);
     return false;
@@ -136,7 +156,7 @@ bool ReadyToRead(TextStream& stream) {
 }
 
 bool ReadyToWrite(TextStream& stream) {
-  if (PendingError != kNoFailure) return false;
+  if (state.pending_error != kNoFailure) return false;
   if (stream.state != StreamState::kWriting) {
     RecordFailure(kNotOpenForWriting);
     return false;
@@ -154,9 +174,10 @@ void StoreByte(TextStream& stream, uint8_t byte) {
 // room at a time, the buffer flushed each time a piece fills it.
 void StorePadded(TextStream& stream, const uint8_t* bytes, int length,
                  int16_t width) {
-  for (int pad = width - length; pad > 0 && PendingError == kNoFailure; --pad)
+  for (int pad = width - length; pad > 0 && state.pending_error == kNoFailure;
+       --pad)
     StoreByte(stream, kSpace);
-  while (length > 0 && PendingError == kNoFailure) {
+  while (length > 0 && state.pending_error == kNoFailure) {
     int room = kBufferSize - stream.position;
     int piece = length < room ? length : room;
     std::memcpy(stream.buffer + stream.position, bytes,
@@ -183,14 +204,28 @@ bool PrepareToOpen(TextStream& stream) {
   return true;
 }
 
-// The pointer the run holds locked is read and written through the file
-// locked, not whatever its name may meanwhile have been given to.
+// A handle of its own on the file held, from its start, emptied where the
+// stream is created.
+uint16_t OpenHeldFile(TextStream& stream, Access access) {
+  if (access != Access::kRead && stream.held_write_code != kNoFailure)
+    return stream.held_write_code;
+  FileHandle copy = kNoHandle;
+  uint16_t code = host::ShareOpenFile(stream.held, &copy);
+  if (code == kNoFailure) code = host::MoveTo(copy, 0);
+  if (code == kNoFailure && access == Access::kEmpty)
+    code = host::CutAt(copy, 0);
+  if (code == kNoFailure) {
+    stream.handle = copy;
+  } else if (copy != kNoHandle) {
+    host::ReleaseHandle(copy);
+  }
+  return code;
+}
+
 uint16_t OpenFile(TextStream& stream, Access access, bool* is_device) {
-  uint16_t code = kNoFailure;
   *is_device = false;
-  if (OpenLockedPointer(stream.name, access, &stream.handle, &code))
-    return code;
-  return OpenByName(stream.name, access, &stream.handle, is_device);
+  if (stream.held != kNoHandle) return OpenHeldFile(stream, access);
+  return host::OpenByName(stream.name, access, &stream.handle, is_device);
 }
 
 void OpenForWriting(TextStream& stream, Access access) {
@@ -202,7 +237,7 @@ void OpenForWriting(TextStream& stream, Access access) {
     return;
   }
   if (!RememberWriter(&stream)) {
-    ReleaseHandle(stream.handle);
+    host::ReleaseHandle(stream.handle);
     stream.handle = kNoHandle;
     RecordFailure(kNoFreeHandle);
     return;
@@ -221,14 +256,21 @@ void Bind(TextStream& stream, const char* name) {
     ++length;
   }
   stream.name[length] = '\0';
-  ExpectName(stream.name);
+  host::ExpectName(stream.name);
   stream.state = StreamState::kClosed;
   stream.kind = StreamKind::kFile;
   stream.device = nullptr;
   stream.in_place = false;
   stream.handle = kNoHandle;
+  stream.held = kNoHandle;
+  stream.held_write_code = kNoFailure;
   stream.position = 0;
   stream.filled = 0;
+}
+
+void BindToOpenFile(TextStream& stream, FileHandle held, uint16_t write_code) {
+  stream.held = held;
+  stream.held_write_code = write_code;
 }
 
 void OpenForReading(TextStream& stream) {
@@ -272,7 +314,7 @@ void Close(TextStream& stream) {
     return;
   }
   if (stream.handle != kNoHandle) {
-    uint16_t code = ReleaseHandle(stream.handle);
+    uint16_t code = host::ReleaseHandle(stream.handle);
     if (code != kNoFailure && stream.state == StreamState::kWriting)
       RecordFailure(code);
   }
@@ -397,34 +439,27 @@ int RoomBeforeFlush(const TextStream& stream) {
 void WriteLineEnd(TextStream& stream) {
   if (ReadyToWrite(stream)) {
     StoreByte(stream, kCarriageReturn);
-    if (PendingError == kNoFailure) StoreByte(stream, kLineFeed);
+    if (state.pending_error == kNoFailure) StoreByte(stream, kLineFeed);
   }
   EndStatement(stream);
 }
 
 void EndStatement(TextStream& stream) {
   if (stream.state == StreamState::kWriting &&
-      stream.kind == StreamKind::kDevice && PendingError == kNoFailure)
+      stream.kind == StreamKind::kDevice && state.pending_error == kNoFailure)
     FlushBuffer(stream);
 }
 
-void CheckIo(CheckPoint point) {
-  if (PendingError != kNoFailure) FatalStop(PendingError, point);
-}
-
-void ResetStreams() {
-  PendingError = kNoFailure;
-  for (TextStream*& slot : open_writers) slot = nullptr;
-}
+void ResetStreams() { state = StreamsState{}; }
 
 void CloseDeviceStreams() {
-  for (TextStream* stream : open_writers) {
+  for (TextStream* stream : state.open_writers) {
     if (stream != nullptr && stream->device != nullptr) Close(*stream);
   }
 }
 
 void FlushAllFileStreams() {
-  for (TextStream* stream : open_writers) {
+  for (TextStream* stream : state.open_writers) {
     if (stream != nullptr && stream->kind == StreamKind::kFile &&
         !stream->in_place)
       FlushBuffer(*stream);

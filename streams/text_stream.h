@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "streams/file_handle.h"
-#include "streams/run_end.h"
+#include "host/file_handle.h"
 
 namespace streams {
 
@@ -37,7 +36,12 @@ struct TextStream {
   char name[kLongestStreamName + 1] = {};
   StreamState state = StreamState::kUnbound;
   StreamKind kind = StreamKind::kFile;
-  FileHandle handle = kNoHandle;
+  host::FileHandle handle = host::kNoHandle;
+  // A file already open that the stream opens in place of its name (the
+  // board's pointer, which the run holds locked), or kNoHandle; with the
+  // code an open for writing fails with where it is held for reading only.
+  host::FileHandle held = host::kNoHandle;
+  uint16_t held_write_code = 0;
   const Device* device = nullptr;
   // Opened by ReplaceInPlace: the file keeps its old bytes until the close.
   bool in_place = false;
@@ -48,14 +52,21 @@ struct TextStream {
   int filled = 0;
 };
 
-// The one failure code of the process; 0 while nothing has failed.
-extern uint16_t PendingError;
+// The one failure code of the process; 0 while nothing has failed. Read
+// only: the streams alone change it (RecordFailure), and ResetStreams sets
+// it back.
+extern const uint16_t& PendingError;
 // Records a failure as pending, unless one already is: the first failure
 // is the one reported, and the check after the statement ends the run
 // before a second can matter.
 void RecordFailure(uint16_t code);
 
 void Bind(TextStream& stream, const char* name);
+// From now on each open of the stream takes a handle of its own on the file
+// held, from its start, whatever the name now leads to; an open for writing
+// fails with write_code where that is not 0. Bind lets go of it.
+void BindToOpenFile(TextStream& stream, host::FileHandle held,
+                    uint16_t write_code);
 void OpenForReading(TextStream& stream);
 void CreateForWriting(TextStream& stream);
 // Opens for writing like CreateForWriting but leaves the file as it is: the
@@ -96,11 +107,6 @@ void WriteLineEnd(TextStream& stream);
 // so that the screen shows each statement as it ends; a file stream keeps
 // its buffer until it fills or the file is closed.
 void EndStatement(TextStream& stream);
-
-// Follows every statement: a pending failure ends the run through the fatal
-// stop, reported with the location of the check that found it, one of
-// check_points.h given at this call alone.
-void CheckIo(CheckPoint point);
 
 // Sets the streams back as a process starts with them: nothing pending and
 // no writer open. A run never calls it; a test process that makes run after

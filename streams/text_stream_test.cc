@@ -10,12 +10,26 @@
 #include <string>
 #include <vector>
 
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
+#include "host/host.h"
 #include "tests/test_support.h"
 
 namespace streams {
 namespace {
 
+using host::kAccessDenied;
+using host::kDiskFull;
+using host::kFileNotFound;
+using host::kGeneralFailure;
+using host::kNoFailure;
+using host::kNoFreeHandle;
+using host::kNotBound;
+using host::kNotOpen;
+using host::kNotOpenForReading;
+using host::kNotOpenForWriting;
+using host::kPathNotFound;
+using host::kReadFault;
+using host::kWriteFault;
 using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::ScopedTempDir;
@@ -23,14 +37,17 @@ using testing_support::WriteFile;
 
 class TextStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { PendingError = kNoFailure; }
+  void SetUp() override {
+    host::Install(host::PlatformHost());
+    ResetStreams();
+  }
   void TearDown() override {
     for (TextStream* stream : {&reader_, &writer_}) {
       if (stream->state == StreamState::kReading ||
           stream->state == StreamState::kWriting)
         Close(*stream);
     }
-    PendingError = kNoFailure;
+    ResetStreams();
   }
 
   TextStream& ReaderOver(const std::string& bytes) {
@@ -216,7 +233,7 @@ TEST_F(TextStreamTest, MisuseRecordsItsCode) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     c.misuse(stream);
     EXPECT_EQ(PendingError, c.code);
@@ -226,11 +243,11 @@ TEST_F(TextStreamTest, MisuseRecordsItsCode) {
 TEST_F(TextStreamTest, NothingHappensWhileAFailureIsPending) {
   TextStream& reader = ReaderOver("abc");
   TextStream& writer = Writer();
-  PendingError = kDiskFull;
+  RecordFailure(kDiskFull);
   EXPECT_EQ(ReadChar(reader), kEndOfFileMark);
   EXPECT_FALSE(AtEndOfLine(reader));
   WriteText(writer, "lost");
-  PendingError = kNoFailure;
+  ResetStreams();
   EXPECT_EQ(ReadChar(reader), 'a');
   Close(writer);
   EXPECT_EQ(ReadFile(dir_.File("out")), "");
@@ -265,7 +282,7 @@ TEST_F(TextStreamTest, HostFailuresMapOntoTheirCodes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, c.path.c_str());
     if (c.for_writing) {
@@ -317,7 +334,7 @@ TEST_F(TextStreamTest, WriterBeyondTheTableIsNoFreeHandle) {
   EXPECT_EQ(opened, kMostOpenWriters);
   EXPECT_EQ(PendingError, kNoFreeHandle);
   EXPECT_EQ(writers[kMostOpenWriters].state, StreamState::kClosed);
-  PendingError = kNoFailure;
+  ResetStreams();
   for (int i = 0; i < opened; ++i) Close(writers[i]);
   EXPECT_EQ(PendingError, kNoFailure);
 }
@@ -369,7 +386,7 @@ TEST_F(TextStreamTest, MatchesAnotherCaseOnlyWhenTheExactNameIsAbsent) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : c.present) WriteFile(name, name);
-    PendingError = kNoFailure;
+    ResetStreams();
     TextStream stream;
     Bind(stream, "quotes.bbs");
     OpenForReading(stream);
@@ -385,7 +402,7 @@ TEST_F(TextStreamTest, MatchesAnotherCaseOnlyWhenTheExactNameIsAbsent) {
   }
   // Writing follows the same rule.
   WriteFile("AUTO.ASC", "old");
-  PendingError = kNoFailure;
+  ResetStreams();
   TextStream stream;
   Bind(stream, "auto.asc");
   CreateForWriting(stream);

@@ -1,47 +1,44 @@
-// Runs of the rotation inside the test process, every module set back
+// Runs of the rotation inside the test process, every room set back
 // between them as a new process would find it.
 #include "tests/in_process_run.h"
 
 #include <filesystem>
 
 #include "console/console.h"
+#include "console/terminal.h"
 #include "rotation/run_sequence.h"
-#include "rotation/run_state.h"
-#include "streams/board_lock.h"
 #include "streams/text_stream.h"
 
 namespace testing_support {
 namespace {
 
-namespace memory = streams::memory;
+namespace memory = host::memory;
 
-void SetEveryModuleBack() {
+// Each room sets its own state back.
+void SetEveryRoomBack() {
   memory::ResetFiles();
   memory::ResetProcess();
   memory::ResetLock();
   streams::ResetStreams();
-  streams::ResetBoardLock();
-  console::TextAttribute = console::kLightGrey;
-  console::ScreenOutput = {};
-  console::BreakPending = 0;
-  rotation::Files = {};
-  rotation::Run = {};
+  console::ResetConsole();
+  rotation::ResetRotation();
 }
 
 }  // namespace
 
 RunResult RunInProcess(std::map<std::string, std::string>& files,
-                       const HostFault* fault) {
-  SetEveryModuleBack();
+                       const HostSetting& setting) {
+  host::Host in_memory = host::MemoryHost();
+  in_memory.longest_board_wait = setting.longest_board_wait;
+  host::Install(in_memory);
+  console::InstallTerminal(console::memory::kTerminal);
+  SetEveryRoomBack();
   memory::Files() = files;
-  if (fault != nullptr)
+  memory::HoldBoardElsewhere(setting.board_held_elsewhere);
+  if (const HostFault* fault = setting.fault)
     memory::FailCall(fault->call, fault->occurrence, fault->code);
   RunResult result;
-  try {
-    rotation::RunSequence();
-  } catch (const memory::RunEnded& end) {
-    result.status = end.status;
-  }
+  result.status = memory::RunToItsEnd(rotation::RunSequence);
   result.standard_output = memory::StandardOutput();
   files = memory::Files();
   return result;

@@ -1,26 +1,36 @@
-// Runs of the rotation inside the test process, on the in-memory host.
+// Runs of the rotation inside the test process, on the in-memory host and
+// a terminal that is none, installed over the program's own rooms.
 #ifndef TESTS_IN_PROCESS_RUN_H_
 #define TESTS_IN_PROCESS_RUN_H_
 
 #include <map>
 #include <string>
 
-#include "streams/host_memory.h"
+#include "host/memory.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
 
 // A host call made to fail: the occurrence-th of its kind, with the code.
 struct HostFault {
-  streams::memory::Call call;
+  host::memory::Call call;
   int occurrence;
   uint16_t code;
+};
+
+// How the in-memory host stands for a run: a call made to fail, if any,
+// another run holding the board or none, and the host's bound on the wait
+// for it.
+struct HostSetting {
+  const HostFault* fault = nullptr;
+  bool board_held_elsewhere = false;
+  int longest_board_wait = host::kLongestLockWaitMilliseconds;
 };
 
 // One whole run over the files, which it leaves as the run left them;
 // every module starts as a new process would find it.
 RunResult RunInProcess(std::map<std::string, std::string>& files,
-                       const HostFault* fault = nullptr);
+                       const HostSetting& setting = {});
 // The same over the files of a folder, written back when the run ends: a
 // test written for runs of the program runs in-process unchanged.
 RunResult RunRotation(const std::string& dir);

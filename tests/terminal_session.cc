@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 #include "console/sequences.h"
-#include "streams/retrying-posix.h"
+#include "host/retrying-posix.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
@@ -121,12 +121,12 @@ void SendDescriptor(int socket, int descriptor) {
     message.header.msg_control = nullptr;
     message.header.msg_controllen = 0;
   }
-  streams::Retrying([&] { return sendmsg(socket, &message.header, 0); });
+  host::Retrying([&] { return sendmsg(socket, &message.header, 0); });
 }
 
 int ReceiveDescriptor(int socket) {
   DescriptorMessage message;
-  ssize_t got = streams::Retrying(
+  ssize_t got = host::Retrying(
       [&] { return recvmsg(socket, &message.header, MSG_CMSG_CLOEXEC); });
   cmsghdr* part = got > 0 ? CMSG_FIRSTHDR(&message.header) : nullptr;
   if (part == nullptr || part->cmsg_type != SCM_RIGHTS) return -1;

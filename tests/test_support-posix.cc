@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "streams/board_lock.h"
+#include "host/lock.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
@@ -41,7 +41,7 @@ int HoldBoard(const std::string& dir) {
   struct flock byte = {};
   byte.l_type = F_WRLCK;
   byte.l_whence = SEEK_SET;
-  byte.l_start = static_cast<off_t>(streams::kLockedByteOffset);
+  byte.l_start = static_cast<off_t>(host::kLockedByteOffset);
   byte.l_len = 1;
   if (pointer < 0 || fcntl(pointer, F_OFD_SETLK, &byte) != 0)
     throw std::runtime_error("cannot hold the board in " + dir);

@@ -3,21 +3,28 @@
 
 #include <atomic>
 
-#include "streams/host_process.h"
+#include "host/platform.h"
 
-namespace streams {
+namespace host::platform {
 
 namespace {
 
-// Set while a file is being replaced in place; the console's own thread
-// may end the process meanwhile.
-std::atomic<bool> holding{false};
+// What the process's ends keep: the console's own thread may end the
+// process at any moment.
+struct Win32Process {
+  // Set while a file is being replaced in place.
+  std::atomic<bool> holding{false};
+  // The status a run waiting for a key ends with, also when its window is
+  // closed meanwhile; -1 while none waits.
+  std::atomic<int> waiting_status{-1};
+};
+Win32Process state;
 
 }  // namespace
 
-void HoldEnds() { holding = true; }
+void HoldEnds() { state.holding = true; }
 
-void ReleaseEnds() { holding = false; }
+void ReleaseEnds() { state.holding = false; }
 
 // Windows never hands a new file the number of a closed standard handle.
 void KeepStandardHandlesOpen() {}
@@ -43,10 +50,6 @@ namespace {
 constexpr DWORD kLongestKeyWaitMilliseconds = 60 * 1000;
 constexpr char kKeyPrompt[] = "\r\nPress a key to close this window.\r\n";
 
-// The status a run waiting for a key ends with, also when its window is
-// closed meanwhile; -1 while none waits.
-std::atomic<int> waiting_status{-1};
-
 // The window belongs to this run alone (Explorer made it for the run), the
 // SysOp can see it, and the key would come from it.
 bool OwnsAVisibleWindow(HANDLE input) {
@@ -67,7 +70,7 @@ void HoldOwnWindowOpen(int status) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (output == INVALID_HANDLE_VALUE) return;
-  waiting_status = status;
+  state.waiting_status = status;
   DWORD written = 0;
   WriteConsoleA(output, kKeyPrompt, sizeof kKeyPrompt - 1, &written, nullptr);
   CloseHandle(output);
@@ -92,9 +95,9 @@ void HoldOwnWindowOpen(int status) {
 void EndProcess(int status) {
   // An end from the console's own thread lets a pointer being replaced
   // finish first.
-  while (holding) Sleep(1);
-  int waited_with = waiting_status;
+  while (state.holding) Sleep(1);
+  int waited_with = state.waiting_status;
   ExitProcess(static_cast<UINT>(waited_with >= 0 ? waited_with : status));
 }
 
-}  // namespace streams
+}  // namespace host::platform

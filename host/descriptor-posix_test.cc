@@ -1,5 +1,5 @@
 // The owning descriptor: closed exactly once, by its last holder.
-#include "streams/descriptor-posix.h"
+#include "host/descriptor-posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace streams {
+namespace host {
 namespace {
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) >= 0; }
@@ -71,4 +71,4 @@ TEST(DescriptorTest, ClosingKeepsTheFailureBeingReported) {
 }
 
 }  // namespace
-}  // namespace streams
+}  // namespace host

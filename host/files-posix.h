@@ -1,20 +1,20 @@
-// What the POSIX host's files share among themselves, behind host_files.h.
-#ifndef STREAMS_HOST_FILES_POSIX_H_
-#define STREAMS_HOST_FILES_POSIX_H_
+// What the POSIX host's files share among themselves, behind files.h.
+#ifndef HOST_FILES_POSIX_H_
+#define HOST_FILES_POSIX_H_
 
 #include <sys/stat.h>
 
 #include <cstdint>
 
-#include "streams/descriptor-posix.h"
-#include "streams/host_files.h"
+#include "host/descriptor-posix.h"
+#include "host/files.h"
 
-namespace streams {
+namespace host::platform {
 
 // The longest name any file system takes.
 constexpr int kLongestName = 255;
 
-// The file calls (host_files-posix.cc): the stream failure code for an
+// The file calls (files-posix.cc): the stream failure code for an
 // errno, where a read fault and a write fault differ.
 enum class Direction { kReading, kWriting };
 uint16_t CodeForErrno(int error, Direction direction);
@@ -26,12 +26,12 @@ inline bool SameFile(const struct stat& one, const struct stat& other) {
          (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT);
 }
 
-// The walk (host_walk-posix.cc): opens a name, or creates it where
-// may_create, under the rules of host_files.h.
+// The walk (walk-posix.cc): opens a name, or creates it where
+// may_create, under the rules of files.h.
 uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
                                   bool may_create, Descriptor* handle);
 
-// The folder read (host_folder-posix.cc). Boards moved from other systems
+// The folder read (folder-posix.cc). Boards moved from other systems
 // carry names such as QUOTES.BBS: where a name is not there as written,
 // the one entry of the current folder that differs from it only in case,
 // or the name itself where there is no such entry or more than one.
@@ -42,6 +42,6 @@ bool SameFolderAsRead(const struct stat& folder);
 // folder as it now stands is taken for the one read.
 void KeepFolderAsRead(const struct stat& folder);
 
-}  // namespace streams
+}  // namespace host::platform
 
-#endif  // STREAMS_HOST_FILES_POSIX_H_
+#endif  // HOST_FILES_POSIX_H_

@@ -1,13 +1,12 @@
-// The process's own ends on the host: its standard output and its exit.
-#ifndef STREAMS_HOST_PROCESS_H_
-#define STREAMS_HOST_PROCESS_H_
+// The process's own ends on the host: its standard output and its exit;
+// each call goes to the host installed (host.h).
+#ifndef HOST_PROCESS_H_
+#define HOST_PROCESS_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "streams/file_handle.h"
-
-namespace streams {
+namespace host {
 
 // A program started with standard input, output or error closed would open
 // a board file in their place, and its fatal message would land there: each
@@ -23,10 +22,6 @@ void ReleaseEnds();
 uint16_t WriteToStandardOutput(const char* bytes, size_t count);
 // For the one report that cannot go on standard output: its own failure.
 void WriteToStandardError(const char* bytes, size_t count);
-// The real hosts' own handles under the two writes above, kNoHandle when
-// the program was started without one; the writes are the same on both.
-FileHandle StandardOutputHandle();
-FileHandle StandardErrorHandle();
 // Started on a console window of its own (a double-click in Explorer), the
 // run would take the window with it as it ends: a line asks for a key and
 // the run waits for one, a minute at most, so that the quote or the error
@@ -37,6 +32,6 @@ void HoldOwnWindowOpen(int status);
 // Ends the process at once with the status; safe in a signal handler.
 [[noreturn]] void EndProcess(int status);
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_HOST_PROCESS_H_
+#endif  // HOST_PROCESS_H_

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
-#include "streams/host_memory.h"
+#include "host/failure_codes.h"
+#include "host/memory.h"
 
-namespace streams {
-namespace memory {
+namespace host::memory {
 namespace {
 
 struct OpenFile {
@@ -24,13 +22,17 @@ struct PlannedFailure {
   uint16_t code;
 };
 
-std::map<std::string, std::string> files;
-std::vector<OpenFile> handles;
-std::array<int, kCallKinds> calls_made{};
-std::vector<PlannedFailure> planned;
+// Everything the memory host's files hold, set back between runs.
+struct MemoryFiles {
+  std::map<std::string, std::string> files;
+  std::vector<OpenFile> handles;
+  std::array<int, kCallKinds> calls_made{};
+  std::vector<PlannedFailure> planned;
+};
+MemoryFiles state;
 
 OpenFile& Opened(FileHandle handle) {
-  return handles[static_cast<size_t>(handle)];
+  return state.handles[static_cast<size_t>(handle)];
 }
 
 void Store(OpenFile& file, const uint8_t* bytes, int count) {
@@ -52,50 +54,38 @@ int Copy(const OpenFile& file, int64_t place, uint8_t* bytes, int count) {
 }  // namespace
 
 uint16_t CountCall(Call call) {
-  int made = ++calls_made[static_cast<int>(call)];
-  for (const PlannedFailure& failure : planned) {
+  int made = ++state.calls_made[static_cast<int>(call)];
+  for (const PlannedFailure& failure : state.planned) {
     if (failure.call == call && failure.occurrence == made) return failure.code;
   }
   return kNoFailure;
 }
 
-std::map<std::string, std::string>& Files() { return files; }
+std::map<std::string, std::string>& Files() { return state.files; }
 
 void FailCall(Call call, int occurrence, uint16_t code) {
-  planned.push_back({call, occurrence, code});
+  state.planned.push_back({call, occurrence, code});
 }
 
-int CallsMade(Call call) { return calls_made[static_cast<int>(call)]; }
+int CallsMade(Call call) { return state.calls_made[static_cast<int>(call)]; }
 
-void ResetFiles() {
-  files.clear();
-  handles.clear();
-  calls_made.fill(0);
-  planned.clear();
-}
-
-}  // namespace memory
-
-using memory::Call;
-using memory::Opened;
+void ResetFiles() { state = MemoryFiles{}; }
 
 namespace {
 
 uint16_t Open(const char* name, Access access, bool may_create,
               FileHandle* handle) {
-  if (uint16_t code = memory::CountCall(Call::kOpenByName)) return code;
-  auto found = memory::files.find(name);
-  if (found == memory::files.end()) {
+  if (uint16_t code = CountCall(Call::kOpenByName)) return code;
+  auto found = state.files.find(name);
+  if (found == state.files.end()) {
     if (!may_create) return kFileNotFound;
-    found = memory::files.emplace(name, std::string()).first;
+    found = state.files.emplace(name, std::string()).first;
   }
   if (access == Access::kEmpty) found->second.clear();
-  *handle = static_cast<FileHandle>(memory::handles.size());
-  memory::handles.push_back({&found->second, 0});
+  *handle = static_cast<FileHandle>(state.handles.size());
+  state.handles.push_back({&found->second, 0});
   return kNoFailure;
 }
-
-}  // namespace
 
 uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
                     bool* is_device) {
@@ -107,17 +97,14 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return Open(name, access, false, handle);
 }
 
-// Memory keeps no error of its own.
-uint16_t CodeForLastError(bool) { return kGeneralFailure; }
-
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   *same = Opened(one).bytes == Opened(other).bytes;
   return kNoFailure;
 }
 
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
-  *copy = static_cast<FileHandle>(memory::handles.size());
-  memory::handles.push_back(Opened(file));
+  *copy = static_cast<FileHandle>(state.handles.size());
+  state.handles.push_back(Opened(file));
   return kNoFailure;
 }
 
@@ -125,12 +112,12 @@ uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
                   int* taken) {
   // A failing write takes half the bytes first, as a disk that fills up
   // does, so that what a cut-short write leaves behind is tested too.
-  if (uint16_t code = memory::CountCall(Call::kWriteAll)) {
+  if (uint16_t code = CountCall(Call::kWriteAll)) {
     *taken = count / 2;
-    memory::Store(Opened(handle), bytes, *taken);
+    Store(Opened(handle), bytes, *taken);
     return code;
   }
-  memory::Store(Opened(handle), bytes, count);
+  Store(Opened(handle), bytes, count);
   *taken = count;
   return kNoFailure;
 }
@@ -138,23 +125,23 @@ uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
 uint16_t ReadBlock(FileHandle handle, uint8_t* bytes, int capacity,
                    int* delivered) {
   *delivered = 0;
-  if (uint16_t code = memory::CountCall(Call::kReadBlock)) return code;
-  memory::OpenFile& file = Opened(handle);
-  *delivered = memory::Copy(file, file.place, bytes, capacity);
+  if (uint16_t code = CountCall(Call::kReadBlock)) return code;
+  OpenFile& file = Opened(handle);
+  *delivered = Copy(file, file.place, bytes, capacity);
   file.place += *delivered;
   return kNoFailure;
 }
 
 uint16_t WriteBlockToDevice(FileHandle handle, const uint8_t* bytes,
                             int count) {
-  if (uint16_t code = memory::CountCall(Call::kWriteBlockToDevice)) return code;
-  memory::Store(Opened(handle), bytes, count);
+  if (uint16_t code = CountCall(Call::kWriteBlockToDevice)) return code;
+  Store(Opened(handle), bytes, count);
   return kNoFailure;
 }
 
 uint16_t PlaceAndLength(FileHandle handle, int64_t* place, int64_t* length) {
-  if (uint16_t code = memory::CountCall(Call::kPlaceAndLength)) return code;
-  memory::OpenFile& file = Opened(handle);
+  if (uint16_t code = CountCall(Call::kPlaceAndLength)) return code;
+  OpenFile& file = Opened(handle);
   *place = file.place;
   *length = static_cast<int64_t>(file.bytes->size());
   return kNoFailure;
@@ -163,31 +150,59 @@ uint16_t PlaceAndLength(FileHandle handle, int64_t* place, int64_t* length) {
 uint16_t ReadAt(FileHandle handle, int64_t place, uint8_t* bytes, int count,
                 int* delivered) {
   *delivered = 0;
-  if (uint16_t code = memory::CountCall(Call::kReadAt)) return code;
-  *delivered = memory::Copy(Opened(handle), place, bytes, count);
+  if (uint16_t code = CountCall(Call::kReadAt)) return code;
+  *delivered = Copy(Opened(handle), place, bytes, count);
   return kNoFailure;
 }
 
 uint16_t MoveTo(FileHandle handle, int64_t place) {
-  if (uint16_t code = memory::CountCall(Call::kMoveTo)) return code;
+  if (uint16_t code = CountCall(Call::kMoveTo)) return code;
   Opened(handle).place = place;
   return kNoFailure;
 }
 
 uint16_t CutAt(FileHandle handle, int64_t length) {
-  if (uint16_t code = memory::CountCall(Call::kCutAt)) return code;
+  if (uint16_t code = CountCall(Call::kCutAt)) return code;
   Opened(handle).bytes->resize(static_cast<size_t>(length));
   return kNoFailure;
 }
 
-uint16_t SyncToDisk(FileHandle) { return memory::CountCall(Call::kSyncToDisk); }
+uint16_t SyncToDisk(FileHandle) { return CountCall(Call::kSyncToDisk); }
 
 uint16_t ReleaseHandle(FileHandle handle) {
   Opened(handle).bytes = nullptr;
-  return memory::CountCall(Call::kReleaseHandle);
+  return CountCall(Call::kReleaseHandle);
 }
 
 // Names are taken as they are written: there is no folder to read.
 void ExpectName(const char*) {}
 
-}  // namespace streams
+}  // namespace
+
+const FileCalls kFileCalls = {
+    .open_by_name = OpenByName,
+    .write_all = WriteAll,
+    .read_block = ReadBlock,
+    .write_block_to_device = WriteBlockToDevice,
+    .place_and_length = PlaceAndLength,
+    .read_at = ReadAt,
+    .move_to = MoveTo,
+    .cut_at = CutAt,
+    .sync_to_disk = SyncToDisk,
+    .release_handle = ReleaseHandle,
+    .expect_name = ExpectName,
+    .open_existing = OpenExisting,
+    .is_same_file = IsSameFile,
+    .share_open_file = ShareOpenFile,
+};
+
+}  // namespace host::memory
+
+namespace host {
+
+Host MemoryHost() {
+  return {&memory::kFileCalls, &memory::kProcessCalls, &memory::kLockCalls,
+          kLongestLockWaitMilliseconds};
+}
+
+}  // namespace host

@@ -9,12 +9,13 @@
 
 #include <cstring>
 
-#include "streams/descriptor-posix.h"
-#include "streams/host_files-posix.h"
-#include "streams/host_files.h"
-#include "streams/retrying-posix.h"
+#include "host/descriptor-posix.h"
+#include "host/files-posix.h"
+#include "host/files.h"
+#include "host/platform.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 constexpr int kDirectoryChunk = 4096;
@@ -120,4 +121,4 @@ void ExpectName(const char* name) {
   expected.read = false;
 }
 
-}  // namespace streams
+}  // namespace host::platform

@@ -1,11 +1,11 @@
 // A POSIX file descriptor owned by one holder, closed when it goes.
-#ifndef STREAMS_DESCRIPTOR_POSIX_H_
-#define STREAMS_DESCRIPTOR_POSIX_H_
+#ifndef HOST_DESCRIPTOR_POSIX_H_
+#define HOST_DESCRIPTOR_POSIX_H_
 
 #include <errno.h>
 #include <unistd.h>
 
-namespace streams {
+namespace host {
 
 // Holds nothing but the number, so that owning a handle allocates nothing
 // and costs what the int did.
@@ -46,6 +46,6 @@ class Descriptor {
   int fd_ = -1;
 };
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_DESCRIPTOR_POSIX_H_
+#endif  // HOST_DESCRIPTOR_POSIX_H_

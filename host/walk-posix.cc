@@ -13,13 +13,13 @@
 #include <cstring>
 #include <utility>
 
-#include "streams/descriptor-posix.h"
-#include "streams/failure_codes.h"
-#include "streams/host_files-posix.h"
-#include "streams/host_files.h"
-#include "streams/retrying-posix.h"
+#include "host/descriptor-posix.h"
+#include "host/failure_codes.h"
+#include "host/files-posix.h"
+#include "host/files.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
@@ -378,4 +378,4 @@ uint16_t OpenRefusingPlantedFiles(const char* name, Access access,
   return code;
 }
 
-}  // namespace streams
+}  // namespace host::platform

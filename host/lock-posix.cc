@@ -8,45 +8,55 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
-#include "streams/retrying-posix.h"
+#include "host/failure_codes.h"
+#include "host/lock.h"
+#include "host/platform.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 constexpr char kNoLockWarning[] =
     "dictumbox: this board's file system keeps no locks; runs started "
     "together are not kept apart\n";
 
-timer_t slice_timer;
-bool slice_timer_made = false;
-// What the signal the timer rings with did before the wait (the console
-// ends the run on it): the wait hands it on, and puts it back after.
-struct sigaction before_wait;
+// What the lock keeps for the whole run: the timer that cuts a wait into
+// slices, made at the first wait; what the signal it rings with did before
+// the wait (the console ends the run on it), which the wait hands on and
+// puts back after; the folder, opened at its first lock; and the pointer
+// whose byte the run holds, for a signal's handler to let go.
+struct PosixLock {
+  timer_t slice_timer = {};
+  bool slice_timer_made = false;
+  struct sigaction before_wait = {};
+  int folder = -1;
+  int locked_pointer = -1;
+};
+PosixLock state;
 
 // The slice's alarm only cuts the wait short; the same signal sent by
 // anyone else does what it did before the wait.
 void OnSliceEnd(int number, siginfo_t* info, void* context) {
   if (info->si_code == SI_TIMER) return;
-  if ((before_wait.sa_flags & SA_SIGINFO) != 0) {
-    before_wait.sa_sigaction(number, info, context);
-  } else if (before_wait.sa_handler == SIG_DFL) {
+  if ((state.before_wait.sa_flags & SA_SIGINFO) != 0) {
+    state.before_wait.sa_sigaction(number, info, context);
+  } else if (state.before_wait.sa_handler == SIG_DFL) {
     // Taken as soon as this handler returns, with its default.
     signal(number, SIG_DFL);
     raise(number);
-  } else if (before_wait.sa_handler != SIG_IGN) {
-    before_wait.sa_handler(number);
+  } else if (state.before_wait.sa_handler != SIG_IGN) {
+    state.before_wait.sa_handler(number);
   }
 }
 
 bool MakeSliceTimer() {
-  if (slice_timer_made) return true;
+  if (state.slice_timer_made) return true;
   sigevent event = {};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGRTMIN;
-  slice_timer_made = timer_create(CLOCK_MONOTONIC, &event, &slice_timer) == 0;
-  return slice_timer_made;
+  state.slice_timer_made =
+      timer_create(CLOCK_MONOTONIC, &event, &state.slice_timer) == 0;
+  return state.slice_timer_made;
 }
 
 // Arms the timer for a wait, or disarms it at 0 and puts the signal's
@@ -58,7 +68,7 @@ bool ArmSliceTimer(int milliseconds) {
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: the lock call must come back when the slice ends.
     action.sa_flags = SA_SIGINFO;
-    if (sigaction(SIGRTMIN, &action, &before_wait) != 0) return false;
+    if (sigaction(SIGRTMIN, &action, &state.before_wait) != 0) return false;
   }
   itimerspec when = {};
   when.it_value.tv_sec = milliseconds / 1000;
@@ -66,8 +76,8 @@ bool ArmSliceTimer(int milliseconds) {
   // Again each slice: an alarm that rang just before the call began would
   // otherwise leave the call waiting for ever.
   when.it_interval = when.it_value;
-  timer_settime(slice_timer, 0, &when, nullptr);
-  if (milliseconds == 0) sigaction(SIGRTMIN, &before_wait, nullptr);
+  timer_settime(state.slice_timer, 0, &when, nullptr);
+  if (milliseconds == 0) sigaction(SIGRTMIN, &state.before_wait, nullptr);
   return true;
 }
 
@@ -101,10 +111,6 @@ struct flock LockedByte(short type) {
   return byte;
 }
 
-int folder = -1;
-// The pointer whose byte the run holds, for a signal's handler to let go.
-int locked_pointer = -1;
-
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
@@ -120,33 +126,35 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
       [](int error) { return error == EAGAIN || error == EACCES; }, outcome,
       not_kept);
   if (code == kNoFailure && *outcome == LockOutcome::kTaken)
-    locked_pointer = static_cast<int>(pointer);
+    state.locked_pointer = static_cast<int>(pointer);
   return code;
 }
 
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
-  if (folder < 0)
-    folder =
+  if (state.folder < 0)
+    state.folder =
         Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   // A folder the run may only search cannot be opened to be locked.
-  if (folder < 0) {
+  if (state.folder < 0) {
     *not_kept = true;
     return CodeForLastError(false);
   }
   return CallWithin(
       milliseconds,
-      [](bool wait) { return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB)); },
+      [](bool wait) {
+        return flock(state.folder, LOCK_EX | (wait ? 0 : LOCK_NB));
+      },
       [](int error) { return error == EWOULDBLOCK; }, outcome, not_kept);
 }
 
 // The pointer's other handles share its open file, so closing one would
 // keep the lock: the byte is unlocked outright.
 void LetGoOfBoardAtOnce() {
-  if (locked_pointer >= 0) {
+  if (state.locked_pointer >= 0) {
     struct flock byte = LockedByte(F_UNLCK);
-    fcntl(locked_pointer, F_OFD_SETLK, &byte);
+    fcntl(state.locked_pointer, F_OFD_SETLK, &byte);
   }
-  if (folder >= 0) flock(folder, LOCK_UN);
+  if (state.folder >= 0) flock(state.folder, LOCK_UN);
 }
 
 void WarnNoBoardLock() {
@@ -161,4 +169,4 @@ int64_t MonotonicMilliseconds() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-}  // namespace streams
+}  // namespace host::platform

@@ -1,12 +1,13 @@
-// The host's file calls, reduced to what a text stream asks of them.
-#ifndef STREAMS_HOST_FILES_H_
-#define STREAMS_HOST_FILES_H_
+// The host's file calls, reduced to what a text stream asks of them; each
+// goes to the host installed (host.h).
+#ifndef HOST_FILES_H_
+#define HOST_FILES_H_
 
 #include <cstdint>
 
-#include "streams/file_handle.h"
+#include "host/file_handle.h"
 
-namespace streams {
+namespace host {
 
 // How a name is opened. A symbolic link under the name is followed only when
 // it belongs to the user running the program or to root, and nothing is
@@ -58,13 +59,11 @@ void ExpectName(const char* name);
 // never a device: the board's lock opens the pointer with it, and a run
 // that finds none makes none.
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
-// The stream failure code for the host's last error.
-uint16_t CodeForLastError(bool writing);
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // A handle of its own on the same open file, which its release leaves
 // open (and locked) under the other.
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_HOST_FILES_H_
+#endif  // HOST_FILES_H_

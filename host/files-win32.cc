@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/platform.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 // Windows reports a drive's critical errors as these, in the PC's order:
@@ -268,4 +269,4 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
 // Windows' names ignore case by themselves.
 void ExpectName(const char*) {}
 
-}  // namespace streams
+}  // namespace host::platform

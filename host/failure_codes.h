@@ -1,10 +1,10 @@
 // The failure codes that stream operations record and the fatal stop reports.
-#ifndef STREAMS_FAILURE_CODES_H_
-#define STREAMS_FAILURE_CODES_H_
+#ifndef HOST_FAILURE_CODES_H_
+#define HOST_FAILURE_CODES_H_
 
 #include <cstdint>
 
-namespace streams {
+namespace host {
 
 constexpr uint16_t kNoFailure = 0;
 constexpr uint16_t kFileNotFound = 2;
@@ -23,6 +23,6 @@ constexpr uint16_t kWriteFault = 160;
 constexpr uint16_t kReadFault = 161;
 constexpr uint16_t kGeneralFailure = 162;
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_FAILURE_CODES_H_
+#endif  // HOST_FAILURE_CODES_H_

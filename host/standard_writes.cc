@@ -1,10 +1,8 @@
 // The standard output and error writes of the real hosts, over their handles.
-#include "streams/host_process.h"
+#include "host/failure_codes.h"
+#include "host/platform.h"
 
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
-
-namespace streams {
+namespace host::platform {
 namespace {
 
 // A program started with no such handle has nowhere to write it.
@@ -25,4 +23,4 @@ void WriteToStandardError(const char* bytes, size_t count) {
   WriteTo(StandardErrorHandle(), bytes, count);
 }
 
-}  // namespace streams
+}  // namespace host::platform

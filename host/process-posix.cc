@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "streams/host_process.h"
+#include "host/platform.h"
 
-namespace streams {
+namespace host::platform {
 
 void KeepStandardHandlesOpen() {
   for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle) {
@@ -38,4 +38,4 @@ void HoldOwnWindowOpen(int) {}
 
 void EndProcess(int status) { _exit(status); }
 
-}  // namespace streams
+}  // namespace host::platform

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "streams/board_lock.h"
-#include "streams/failure_codes.h"
+#include "host/failure_codes.h"
+#include "host/lock.h"
+#include "host/platform.h"
 
-namespace streams {
+namespace host::platform {
 namespace {
 
 constexpr int kLongestPath = 1024;
@@ -92,8 +93,12 @@ void WarnNoBoardLock() {
             sizeof kNoLockWarning - 1, &written, nullptr);
 }
 
+// A Windows run is ended from its console's own thread, which waits on no
+// terminal: its locks go with the process.
+void LetGoOfBoardAtOnce() {}
+
 int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(GetTickCount64());
 }
 
-}  // namespace streams
+}  // namespace host::platform

@@ -1,7 +1,7 @@
 // POSIX files behind the text streams once opened: block reads and writes,
 // reading at a place, cutting, putting files on disk, and the mapping of
 // errno onto the stream failure codes.
-#include "streams/host_files-posix.h"
+#include "host/files-posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,12 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "streams/descriptor-posix.h"
-#include "streams/failure_codes.h"
-#include "streams/host_files.h"
-#include "streams/retrying-posix.h"
+#include "host/descriptor-posix.h"
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/platform.h"
+#include "host/retrying-posix.h"
 
-namespace streams {
+namespace host::platform {
 
 uint16_t CodeForErrno(int error, Direction direction) {
   switch (error) {
@@ -190,4 +191,4 @@ uint16_t ReleaseHandle(FileHandle file) {
   return CodeForErrno(errno, Direction::kWriting);
 }
 
-}  // namespace streams
+}  // namespace host::platform

@@ -1,10 +1,10 @@
 // The POSIX calls' one way of going on after a signal cuts them short.
-#ifndef STREAMS_RETRYING_POSIX_H_
-#define STREAMS_RETRYING_POSIX_H_
+#ifndef HOST_RETRYING_POSIX_H_
+#define HOST_RETRYING_POSIX_H_
 
 #include <errno.h>
 
-namespace streams {
+namespace host {
 
 // A network or FUSE file system may cut any call short; each is asked
 // again, as the kernel would have it asked.
@@ -17,6 +17,6 @@ auto Retrying(Call call) {
   return result;
 }
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_RETRYING_POSIX_H_
+#endif  // HOST_RETRYING_POSIX_H_

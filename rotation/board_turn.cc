@@ -1,15 +1,24 @@
 // The wait for the board's turn over the host's lock calls: which lock the
 // board's file system keeps, decided once, and a lock that follows the
 // pointer's name.
-#include "streams/board_lock.h"
+#include "rotation/board_turn.h"
 
-#include <cstring>
+#include "host/failure_codes.h"
+#include "host/files.h"
+#include "host/lock.h"
 
-#include "streams/failure_codes.h"
-#include "streams/text_stream.h"
-
-namespace streams {
+namespace rotation {
 namespace {
+
+using host::Access;
+using host::FileHandle;
+using host::kAccessDenied;
+using host::kFileNotFound;
+using host::kNoFailure;
+using host::kNoHandle;
+using host::kWriteProtected;
+using host::LockOutcome;
+using streams::RecordFailure;
 
 enum class LockKind : uint8_t { kPointer, kFolder, kNone };
 struct {
@@ -23,40 +32,34 @@ struct {
   // Why the pointer could not be opened for writing, for the stream that
   // tries to.
   uint16_t write_code = kNoFailure;
-  bool taken = false;
-  char name[kLongestStreamName + 1] = {};
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
 uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
-  uint16_t write_code = OpenExisting(name, Access::kInPlace, handle);
+  uint16_t write_code = host::OpenExisting(name, Access::kInPlace, handle);
   *shared = write_code != kNoFailure;
   if (write_code != kAccessDenied && write_code != kWriteProtected)
     return write_code;
-  uint16_t code = OpenExisting(name, Access::kRead, handle);
+  uint16_t code = host::OpenExisting(name, Access::kRead, handle);
   if (code == kNoFailure) lock.write_code = write_code;
   return code;
 }
 
 void LetGoOfPointer() {
-  if (lock.pointer != kNoHandle) ReleaseHandle(lock.pointer);
+  if (lock.pointer != kNoHandle) host::ReleaseHandle(lock.pointer);
   lock.pointer = kNoHandle;
-  lock.taken = false;
 }
 
 uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   *not_kept = false;
-  uint16_t code = lock.kind == LockKind::kPointer
-                      ? LockPointerByte(lock.pointer, lock.shared, milliseconds,
-                                        outcome, not_kept)
-                      : LockFolder(milliseconds, outcome, not_kept);
-  lock.taken = code == kNoFailure && *outcome == LockOutcome::kTaken;
-  return code;
+  return lock.kind == LockKind::kPointer
+             ? host::LockPointerByte(lock.pointer, lock.shared, milliseconds,
+                                     outcome, not_kept)
+             : host::LockFolder(milliseconds, outcome, not_kept);
 }
 
 // Decides, without waiting, which lock the board's file system keeps.
 uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
-  std::strncpy(lock.name, pointer_name, kLongestStreamName);
   bool not_kept = false;
   if (OpenPointer(pointer_name, &lock.pointer, &lock.shared) == kNoFailure) {
     lock.kind = LockKind::kPointer;
@@ -75,19 +78,19 @@ uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
 
 // After the lock is taken: where the name now leads to another file, the
 // lock lets go of the old one and stands on the new one, not yet taken.
-uint16_t FollowPointerName(bool* moved) {
+uint16_t FollowPointerName(const char* pointer_name, bool* moved) {
   *moved = false;
   if (lock.kind != LockKind::kPointer) return kNoFailure;
   FileHandle named = kNoHandle;
   bool shared = false;
-  uint16_t code = OpenPointer(lock.name, &named, &shared);
+  uint16_t code = OpenPointer(pointer_name, &named, &shared);
   // A pointer removed meanwhile: the run goes on with the file it holds.
   if (code == kFileNotFound) return kNoFailure;
   if (code != kNoFailure) return code;
   bool same = false;
-  code = IsSameFile(lock.pointer, named, &same);
+  code = host::IsSameFile(lock.pointer, named, &same);
   if (code != kNoFailure || same) {
-    ReleaseHandle(named);
+    host::ReleaseHandle(named);
     return code;
   }
   LetGoOfPointer();
@@ -99,17 +102,17 @@ uint16_t FollowPointerName(bool* moved) {
 
 }  // namespace
 
-bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
+bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait) {
   LockOutcome outcome = LockOutcome::kHeldElsewhere;
   uint16_t code = kNoFailure;
   if (!lock.begun) {
     lock.begun = true;
-    lock.deadline = MonotonicMilliseconds() + longest_wait;
-    code = TryFirst(pointer_name, &outcome);
+    lock.deadline = host::MonotonicMilliseconds() + longest_wait;
+    code = TryFirst(pointer.name, &outcome);
   } else if (lock.kind == LockKind::kNone) {
     outcome = LockOutcome::kNoneOffered;
   } else {
-    int64_t left = lock.deadline - MonotonicMilliseconds();
+    int64_t left = lock.deadline - host::MonotonicMilliseconds();
     if (left <= 0) {
       RecordFailure(kAccessDenied);
       return false;
@@ -124,42 +127,27 @@ bool TakeBoardTurn(const char* pointer_name, int longest_wait) {
     return false;
   }
   if (outcome == LockOutcome::kNoneOffered) {
-    WarnNoBoardLock();
+    host::WarnNoBoardLock();
     return true;
   }
   if (outcome == LockOutcome::kHeldElsewhere) return false;
   // The name may have been given to a new file while this run waited: the
   // turn is the new file's to give.
   bool moved = false;
-  code = FollowPointerName(&moved);
+  code = FollowPointerName(pointer.name, &moved);
   if (code != kNoFailure) {
     RecordFailure(code);
     return false;
   }
-  return !moved;
-}
-
-void ResetBoardLock() { lock = decltype(lock){}; }
-
-bool OpenLockedPointer(const char* name, Access access, FileHandle* handle,
-                       uint16_t* code) {
-  if (lock.kind != LockKind::kPointer || !lock.taken ||
-      std::strcmp(name, lock.name) != 0)
-    return false;
-  if (access != Access::kRead && lock.shared) {
-    *code = lock.write_code;
-    return true;
-  }
-  FileHandle copy = kNoHandle;
-  *code = ShareOpenFile(lock.pointer, &copy);
-  if (*code == kNoFailure) *code = MoveTo(copy, 0);
-  if (*code == kNoFailure && access == Access::kEmpty) *code = CutAt(copy, 0);
-  if (*code == kNoFailure) {
-    *handle = copy;
-  } else if (copy != kNoHandle) {
-    ReleaseHandle(copy);
-  }
+  if (moved) return false;
+  // Its streams read and write the pointer through the very file it holds
+  // locked, whatever the name may meanwhile be given to.
+  if (lock.kind == LockKind::kPointer)
+    streams::BindToOpenFile(pointer, lock.pointer,
+                            lock.shared ? lock.write_code : kNoFailure);
   return true;
 }
 
-}  // namespace streams
+void ResetBoardTurn() { lock = decltype(lock){}; }
+
+}  // namespace rotation

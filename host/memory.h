@@ -1,19 +1,34 @@
-// The in-memory host the tests link in place of a real one, so that a run
-// happens inside the test process and returns to it: its files, its
+// The in-memory host the tests install in place of a real one, so that a
+// run happens inside the test process and returns to it: its files, its
 // standard output, its lock, and a host call made to fail on purpose.
-#ifndef STREAMS_HOST_MEMORY_H_
-#define STREAMS_HOST_MEMORY_H_
+#ifndef HOST_MEMORY_H_
+#define HOST_MEMORY_H_
 
 #include <cstdint>
 #include <map>
 #include <string>
 
-namespace streams::memory {
+#include "host/host.h"
 
-// Thrown by the end of the process: the run's end, back to the test.
-struct RunEnded {
-  int status;
-};
+namespace host {
+
+// The calls below, as one host to install.
+Host MemoryHost();
+
+}  // namespace host
+
+namespace host::memory {
+
+// Each idea's calls, from its own file.
+extern const FileCalls kFileCalls;
+extern const ProcessCalls kProcessCalls;
+extern const LockCalls kLockCalls;
+
+// Makes the run, which ends by the host's end of the process: that end
+// returns here, with the status it was given. The program allocates
+// nothing while it runs, so that no frame it leaves holds anything to let
+// go of.
+int RunToItsEnd(void (*run)());
 
 // Every host call a run makes that can fail.
 enum class Call : uint8_t {
@@ -55,6 +70,6 @@ void HoldBoardElsewhere(bool held);
 int MillisecondsPaused();
 void ResetLock();
 
-}  // namespace streams::memory
+}  // namespace host::memory
 
-#endif  // STREAMS_HOST_MEMORY_H_
+#endif  // HOST_MEMORY_H_

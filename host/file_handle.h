@@ -1,14 +1,14 @@
 // The host's handle of an open file, wide enough for every host's kind.
-#ifndef STREAMS_FILE_HANDLE_H_
-#define STREAMS_FILE_HANDLE_H_
+#ifndef HOST_FILE_HANDLE_H_
+#define HOST_FILE_HANDLE_H_
 
 #include <cstdint>
 
-namespace streams {
+namespace host {
 
 using FileHandle = intptr_t;
 constexpr FileHandle kNoHandle = -1;
 
-}  // namespace streams
+}  // namespace host
 
-#endif  // STREAMS_FILE_HANDLE_H_
+#endif  // HOST_FILE_HANDLE_H_

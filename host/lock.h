@@ -1,0 +1,44 @@
+// The board's lock as the host offers it: a byte of the pointer held by the
+// open file, or the folder's own lock, and the clock a wait is measured by;
+// each call goes to the host installed (host.h).
+#ifndef HOST_LOCK_H_
+#define HOST_LOCK_H_
+
+#include <cstdint>
+
+#include "host/file_handle.h"
+
+namespace host {
+
+// Nodes of a board may start together: each run waits its turn, long enough
+// for any run that is making progress, not for one stalled on a terminal.
+// The bound the real hosts give (host.h).
+constexpr int kLongestLockWaitMilliseconds = 10000;
+// The board's lock on the pointer file: one byte far past anything it
+// holds, so that it bars no read or write (Windows' locks do) and is
+// carried by network file systems to every node. A run that may only read
+// the pointer takes a shared hold of the same byte.
+constexpr int64_t kLockedByteOffset = int64_t{1} << 30;
+
+// What the host's lock offers, one platform file each. Every call that
+// fails says whether the failure means "no such lock on this file system"
+// (*not_kept), the one answer on a first try that lets the run take the
+// next kind; waits last about milliseconds at most, none at 0.
+enum class LockOutcome : uint8_t { kTaken, kHeldElsewhere, kNoneOffered };
+// The one byte of the pointer, held by the open file itself so that the
+// run's other handles of it leave the lock in place.
+uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
+                         LockOutcome* outcome, bool* not_kept);
+// The folder's own lock, local to this machine, where the pointer can have
+// none.
+uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept);
+void WarnNoBoardLock();
+// For a signal that ends the run while the terminal keeps it a moment
+// longer: async-signal-safe, lets go of whatever lock the run holds, so
+// that the board's next run need not wait on this one's terminal.
+void LetGoOfBoardAtOnce();
+int64_t MonotonicMilliseconds();
+
+}  // namespace host
+
+#endif  // HOST_LOCK_H_

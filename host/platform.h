@@ -1,0 +1,53 @@
+// The real host of the platform this build is for: POSIX or Windows, each
+// call defined in its -posix.cc or -win32.cc file, and what those files
+// share among themselves. Each call is typed as the function of the same
+// name in files.h, process.h and lock.h, which say what it does; only the
+// host's table (host.cc) and these files call them.
+#ifndef HOST_PLATFORM_H_
+#define HOST_PLATFORM_H_
+
+#include "host/file_handle.h"
+#include "host/files.h"
+#include "host/lock.h"
+#include "host/process.h"
+
+namespace host::platform {
+
+decltype(host::OpenByName) OpenByName;
+decltype(host::WriteAll) WriteAll;
+decltype(host::ReadBlock) ReadBlock;
+decltype(host::WriteBlockToDevice) WriteBlockToDevice;
+decltype(host::PlaceAndLength) PlaceAndLength;
+decltype(host::ReadAt) ReadAt;
+decltype(host::MoveTo) MoveTo;
+decltype(host::CutAt) CutAt;
+decltype(host::SyncToDisk) SyncToDisk;
+decltype(host::ReleaseHandle) ReleaseHandle;
+decltype(host::ExpectName) ExpectName;
+decltype(host::OpenExisting) OpenExisting;
+decltype(host::IsSameFile) IsSameFile;
+decltype(host::ShareOpenFile) ShareOpenFile;
+// The failure code for the host's last error, which the lock reports too.
+uint16_t CodeForLastError(bool writing);
+
+decltype(host::KeepStandardHandlesOpen) KeepStandardHandlesOpen;
+decltype(host::HoldEnds) HoldEnds;
+decltype(host::ReleaseEnds) ReleaseEnds;
+decltype(host::WriteToStandardOutput) WriteToStandardOutput;
+decltype(host::WriteToStandardError) WriteToStandardError;
+decltype(host::HoldOwnWindowOpen) HoldOwnWindowOpen;
+[[noreturn]] decltype(host::EndProcess) EndProcess;
+// The standard handles, kNoHandle when the program was started without one;
+// the writes over them are the same on both real hosts (standard_writes.cc).
+FileHandle StandardOutputHandle();
+FileHandle StandardErrorHandle();
+
+decltype(host::LockPointerByte) LockPointerByte;
+decltype(host::LockFolder) LockFolder;
+decltype(host::WarnNoBoardLock) WarnNoBoardLock;
+decltype(host::LetGoOfBoardAtOnce) LetGoOfBoardAtOnce;
+decltype(host::MonotonicMilliseconds) MonotonicMilliseconds;
+
+}  // namespace host::platform
+
+#endif  // HOST_PLATFORM_H_
