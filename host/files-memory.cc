@@ -102,6 +102,12 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return kNoFailure;
 }
 
+// The memory host's files have no owners.
+uint16_t SharingOf(FileHandle, Sharing* sharing) {
+  *sharing = {false, 0, 0};
+  return kNoFailure;
+}
+
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   *copy = static_cast<FileHandle>(state.handles.size());
   state.handles.push_back(Opened(file));
@@ -194,6 +200,7 @@ const FileCalls kFileCalls = {
     .open_existing = OpenExisting,
     .is_same_file = IsSameFile,
     .share_open_file = ShareOpenFile,
+    .sharing_of = SharingOf,
 };
 
 }  // namespace host::memory

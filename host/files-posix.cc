@@ -86,6 +86,15 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return kNoFailure;
 }
 
+uint16_t SharingOf(FileHandle file, Sharing* sharing) {
+  struct stat info;
+  if (Retrying([&] { return fstat(static_cast<int>(file), &info); }) != 0)
+    return CodeForLastError(false);
+  *sharing = {true, static_cast<uint32_t>(info.st_mode & 07777),
+              static_cast<int64_t>(info.st_gid)};
+  return kNoFailure;
+}
+
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   int fd = Retrying(
       [&] { return fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0); });

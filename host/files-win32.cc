@@ -257,6 +257,12 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return kNoFailure;
 }
 
+// Windows keeps who may write a file in its access lists, not in bits.
+uint16_t SharingOf(FileHandle, Sharing* sharing) {
+  *sharing = {false, 0, 0};
+  return kNoFailure;
+}
+
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   HANDLE shared = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), Win(file), GetCurrentProcess(),

@@ -64,6 +64,16 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // open (and locked) under the other.
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
 
+// Who may write an open file by its bits, for a board that several
+// accounts share: its permission bits and its group. Not kept where the
+// host has no such bits.
+struct Sharing {
+  bool kept;
+  uint32_t mode;
+  int64_t group;
+};
+uint16_t SharingOf(FileHandle handle, Sharing* sharing);
+
 }  // namespace host
 
 #endif  // HOST_FILES_H_

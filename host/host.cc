@@ -24,6 +24,7 @@ const FileCalls kPlatformFiles = {
     .open_existing = platform::OpenExisting,
     .is_same_file = platform::IsSameFile,
     .share_open_file = platform::ShareOpenFile,
+    .sharing_of = platform::SharingOf,
 };
 const ProcessCalls kPlatformProcess = {
     .keep_standard_handles_open = platform::KeepStandardHandlesOpen,
@@ -110,6 +111,10 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
 
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   return installed.files->share_open_file(file, copy);
+}
+
+uint16_t SharingOf(FileHandle handle, Sharing* sharing) {
+  return installed.files->sharing_of(handle, sharing);
 }
 
 void KeepStandardHandlesOpen() {

@@ -27,6 +27,7 @@ struct FileCalls {
   decltype(OpenExisting)* open_existing;
   decltype(IsSameFile)* is_same_file;
   decltype(ShareOpenFile)* share_open_file;
+  decltype(SharingOf)* sharing_of;
 };
 struct ProcessCalls {
   decltype(KeepStandardHandlesOpen)* keep_standard_handles_open;

@@ -27,6 +27,7 @@ decltype(host::ExpectName) ExpectName;
 decltype(host::OpenExisting) OpenExisting;
 decltype(host::IsSameFile) IsSameFile;
 decltype(host::ShareOpenFile) ShareOpenFile;
+decltype(host::SharingOf) SharingOf;
 // The failure code for the host's last error, which the lock reports too.
 uint16_t CodeForLastError(bool writing);
 

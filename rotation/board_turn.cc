@@ -32,11 +32,14 @@ struct {
   // Why the pointer could not be opened for writing, for the stream that
   // tries to.
   uint16_t write_code = kNoFailure;
+  bool reading_only = false;
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
 uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
-  uint16_t write_code = host::OpenExisting(name, Access::kInPlace, handle);
+  uint16_t write_code =
+      lock.reading_only ? kAccessDenied
+                        : host::OpenExisting(name, Access::kInPlace, handle);
   *shared = write_code != kNoFailure;
   if (write_code != kAccessDenied && write_code != kWriteProtected)
     return write_code;
@@ -102,11 +105,13 @@ uint16_t FollowPointerName(const char* pointer_name, bool* moved) {
 
 }  // namespace
 
-bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait) {
+bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
+                   bool reading_only) {
   LockOutcome outcome = LockOutcome::kHeldElsewhere;
   uint16_t code = kNoFailure;
   if (!lock.begun) {
     lock.begun = true;
+    lock.reading_only = reading_only;
     lock.deadline = host::MonotonicMilliseconds() + longest_wait;
     code = TryFirst(pointer.name, &outcome);
   } else if (lock.kind == LockKind::kNone) {

@@ -18,7 +18,10 @@ constexpr int kLockSliceMilliseconds = 10;
 // any failure of the lock itself with its own code. Once the run has its
 // turn, the pointer stream reads and writes the very file the run holds
 // locked, whatever the name now leads to.
-bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait);
+// A run that only reads (a check of the board) takes the shared hold at
+// once, and is never given the pointer for writing.
+bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
+                   bool reading_only = false);
 
 // Sets the turn back as a process starts with it: nothing decided, held or
 // waited for. A run never calls it; a test process that makes run after

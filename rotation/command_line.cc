@@ -13,14 +13,18 @@
 namespace rotation {
 namespace {
 
-int Answer(std::string_view text) {
+// A program's name is short: the report keeps to one line.
+constexpr int kLongestReport = 96;
+
+int Answer(std::string_view text, const char* program) {
   uint16_t code = host::WriteToStandardOutput(text.data(), text.size());
   if (code == host::kNoFailure) return 0;
-  char report[sizeof "dictumbox: write error on standard output: code 000\r\n"];
+  char report[kLongestReport];
   int length = std::snprintf(report, sizeof report,
-                             "dictumbox: write error on standard output: "
+                             "%s: write error on standard output: "
                              "code %03u%s",
-                             code % 1000u, kTextLineEnd.data());
+                             program, code % 1000u, kTextLineEnd.data());
+  if (length >= kLongestReport) length = kLongestReport - 1;
   host::WriteToStandardError(report, static_cast<size_t>(length));
   return code;
 }
@@ -28,13 +32,19 @@ int Answer(std::string_view text) {
 }  // namespace
 
 int AnswerCommandLine(int count, const char* const* words) {
+  return AnswerCommandLine(count, words, kVersionText, kUsageText, "dictumbox");
+}
+
+int AnswerCommandLine(int count, const char* const* words,
+                      std::string_view version, std::string_view usage,
+                      const char* program) {
   // Exactly one argument: a board's timed event that passes several, or
   // anything else, still gets its quote.
   if (count != 2) return kNotAnswered;
-  if (std::strcmp(words[1], "--version") == 0) return Answer(kVersionText);
-  if (std::strcmp(words[1], "--help") == 0) return Answer(kUsageText);
+  if (std::strcmp(words[1], "--version") == 0) return Answer(version, program);
+  if (std::strcmp(words[1], "--help") == 0) return Answer(usage, program);
   if (!kSystemHelpWord.empty() && words[1] == kSystemHelpWord)
-    return Answer(kUsageText);
+    return Answer(usage, program);
   return kNotAnswered;
 }
 

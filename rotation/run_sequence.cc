@@ -26,13 +26,6 @@ void LockBoard() {
   }
 }
 
-void BindFiles() {
-  streams::Bind(Files.PointerFile, "pointer.ndx");
-  streams::Bind(Files.ConfigFile, "dix.cfg");
-  streams::Bind(Files.QuoteFile, "quotes.bbs");
-  streams::Bind(Files.DisplayFile, "auto.asc");
-}
-
 bool QuoteFileAtEnd() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
   CheckIo(streams::kTestingQuotesLeft);
@@ -61,6 +54,23 @@ void ResetRotation() {
   ResetBoardTurn();
 }
 
+void BindFiles() {
+  streams::Bind(Files.PointerFile, "pointer.ndx");
+  streams::Bind(Files.ConfigFile, "dix.cfg");
+  streams::Bind(Files.QuoteFile, "quotes.bbs");
+  streams::Bind(Files.DisplayFile, "auto.asc");
+}
+
+bool PostQuote() {
+  bool at_end = QuoteFileAtEnd();
+  if (at_end) {
+    ShowFallbackQuote();
+  } else {
+    CopyQuote();
+  }
+  return at_end;
+}
+
 void RunSequence() {
   host::KeepStandardHandlesOpen();
   console::StartConsole();
@@ -69,11 +79,7 @@ void RunSequence() {
   LockBoard();
   WriteHeader();
   LocateQuote();
-  if (QuoteFileAtEnd()) {
-    ShowFallbackQuote();
-  } else {
-    CopyQuote();
-  }
+  PostQuote();
   AdvancePointer();
   console::ShowSummary();
   CloseFiles();

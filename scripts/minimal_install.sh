@@ -65,6 +65,12 @@ if [ ! -s "$system/root/board/auto.asc" ] || [ "$(tr -d '\r' < "$system/root/boa
   echo "minimal_install: the README's set-up posted no quote" >&2
   exit 1
 fi
+# The packaged check finds the board it set up clean, and writes nothing.
+before=$(cd "$system/root/board" && ls -l --time-style=full-iso)
+in_system sh -c 'cd /root/board && dictumbox-check' >/dev/null ||
+  { echo "minimal_install: dictumbox-check did not find the set-up board clean" >&2; exit 1; }
+[ "$before" = "$(cd "$system/root/board" && ls -l --time-style=full-iso)" ] ||
+  { echo "minimal_install: dictumbox-check changed the board" >&2; exit 1; }
 # Every file the README copies out of the install.
 copied='cp "[$]PREFIX"'
 grep -o "$copied/[^ ]*" "$root/README.md" | sed "s/^$copied//" | while read -r files; do

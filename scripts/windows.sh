@@ -43,6 +43,9 @@ fi
 # Every document or folder the zip's texts name is in the zip: a guide that
 # points into a folder of the source it does not hold helps no one.
 entries=$(zipinfo -1 "$zip" | sed 's|^[^/]*/||; s|/$||' | tr '[:upper:]' '[:lower:]')
+for program in dictumbox.exe dictumbox-check.exe; do
+  grep -qxF "$program" <<<"$entries" || { echo "windows: $zip lacks $program" >&2; exit 1; }
+done
 missing=$(for text in "${texts[@]}"; do
   grep -oE '[A-Za-z0-9_-]+\.(txt|md|html|exe)\b|(^|[ (])[a-z]+(\\[a-z0-9_.-]+)+' "$text" |
     sed 's/^[ (]//; s/\.$//; s|\\|/|g' | tr '[:upper:]' '[:lower:]' | sort -u |

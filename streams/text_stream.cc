@@ -37,6 +37,12 @@ StreamsState state;
 
 const uint16_t& PendingError = state.pending_error;
 
+uint16_t TakePendingFailure() {
+  uint16_t code = state.pending_error;
+  state.pending_error = kNoFailure;
+  return code;
+}
+
 void RecordFailure(uint16_t code) {
   if (state.pending_error == kNoFailure) state.pending_error = code;
 }
@@ -382,6 +388,22 @@ const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count) {
   *count = static_cast<int>(left);
   stream.position += *count;
   return from;
+}
+
+int64_t ReadingPlace(TextStream& stream) {
+  if (!ReadyToRead(stream)) return 0;
+  int64_t place = 0, length = 0;
+  uint16_t code = host::PlaceAndLength(stream.handle, &place, &length);
+  if (code != kNoFailure) RecordFailure(code);
+  return place - (stream.filled - stream.position);
+}
+
+void MoveReadingTo(TextStream& stream, int64_t place) {
+  if (!ReadyToRead(stream)) return;
+  uint16_t code = host::MoveTo(stream.handle, place);
+  if (code != kNoFailure) RecordFailure(code);
+  stream.position = 0;
+  stream.filled = 0;
 }
 
 int32_t ReadNumber(TextStream& stream) {

@@ -60,6 +60,10 @@ extern const uint16_t& PendingError;
 // is the one reported, and the check after the statement ends the run
 // before a second can matter.
 void RecordFailure(uint16_t code);
+// The failure pending, taken back: nothing is pending afterwards. Only a
+// reader that says a failure in words and goes on (the board's check) takes
+// one; the run ends at every failure.
+uint16_t TakePendingFailure();
 
 void Bind(TextStream& stream, const char* name);
 // From now on each open of the stream takes a handle of its own on the file
@@ -92,6 +96,11 @@ int32_t ReadNumber(TextStream& stream);
 // bytes already in the buffer and none that ends the line (a CR or a byte
 // 26): *count of them, at the result, which holds until the next read.
 const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count);
+// Where in its file the next byte a stream open for reading delivers
+// stands, and a move there, as if the file had been opened and read up to
+// it: a reader that surveys a file can come back to a place it passed.
+int64_t ReadingPlace(TextStream& stream);
+void MoveReadingTo(TextStream& stream, int64_t place);
 
 void WriteChar(TextStream& stream, uint8_t byte, int16_t width = 0);
 void WriteText(TextStream& stream, const char* text, int16_t width = 0);

@@ -36,10 +36,10 @@ ScopedTempDir::~ScopedTempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-int HoldBoard(const std::string& dir) {
+int HoldBoard(const std::string& dir, bool as_reader) {
   int pointer = open((dir + "/pointer.ndx").c_str(), O_RDWR | O_CLOEXEC);
   struct flock byte = {};
-  byte.l_type = F_WRLCK;
+  byte.l_type = as_reader ? F_RDLCK : F_WRLCK;
   byte.l_whence = SEEK_SET;
   byte.l_start = static_cast<off_t>(host::kLockedByteOffset);
   byte.l_len = 1;
@@ -210,7 +210,8 @@ bool AsNobody(const std::function<bool()>& work) {
 StartedRun StartDictumbox(const std::string& dir,
                           const std::vector<std::string>& arguments,
                           const ChildLimits& limits) {
-  const char* program = limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
+  const char* program = !limits.program.empty()  ? limits.program.c_str()
+                        : limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
                         : limits.as_nobody && geteuid() == 0
                             ? ProgramForNobody()
                             : DICTUMBOX_BINARY;

@@ -69,8 +69,9 @@ RunResult RunDictumbox(const std::string& dir,
   startup.hStdOutput = writer;
   startup.hStdError = writer;
   std::string command(1, '"');
-  command += WindowsPath(limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
-                                                : DICTUMBOX_BINARY);
+  command += WindowsPath(!limits.program.empty()  ? limits.program
+                         : limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
+                                                  : DICTUMBOX_BINARY);
   command += '"';
   for (const std::string& argument : arguments) {
     command += " \"";

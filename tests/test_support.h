@@ -67,6 +67,9 @@ struct ChildLimits {
   // A run still going after this long is ended by SIGALRM, so that a hang
   // fails the test rather than stalling the suite.
   unsigned seconds_allowed = 120;
+  // Another program of the build in place of dictumbox (its path), such as
+  // the board's check.
+  std::string program;
 };
 
 constexpr int kNoReadOnlyMount = 123;
@@ -107,8 +110,9 @@ void WriteBoard(const ScopedTempDir& dir, const Board& board);
 
 // Takes the lock every run of the board in dir takes, as another run would:
 // the record lock on the pointer file's locked byte. Returns the handle
-// that holds it; closing it lets go. POSIX only.
-int HoldBoard(const std::string& dir);
+// that holds it; closing it lets go. A reader's hold is the shared one, as
+// the board's check takes it. POSIX only.
+int HoldBoard(const std::string& dir, bool as_reader = false);
 
 // In a forked child before it starts the program: every signal at its
 // default and none blocked, as a login shell has them. A test run from a
