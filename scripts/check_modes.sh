@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every entry of the given tarballs, Debian packages and zips
 # has the mode a system needs whatever umask it was packed under: folders
-# 0755, files 0644, the program 0755; and that no tarball holds an entry
+# 0755, files 0644, the programs 0755; and that no tarball holds an entry
 # for /usr or /usr/local, which unpacking into / would reset.
 # Usage: check_modes.sh ARTIFACT...
 set -euo pipefail
@@ -20,7 +20,7 @@ for artifact in "$@"; do
     { name = $2; sub(/^\.\//, "", name) }
     tarball && (name == "usr/" || name == "usr/local/") { print "an entry for a system folder: " $0; next }
     $1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
-    name ~ /(^|\/)(bin\/dictumbox|dictumbox\.exe)$/ { if ($1 != "-rwxr-xr-x") print; next }
+    name ~ /(^|\/)bin\/[^\/]+$/ || name ~ /\.exe$/ { if ($1 != "-rwxr-xr-x") print; next }
     $1 != "-rw-r--r--" { print }' <<<"$listing")
   if [ -n "$wrong" ]; then
     echo "check_modes: $artifact has entries of the wrong mode:" >&2
@@ -29,4 +29,4 @@ for artifact in "$@"; do
   fi
 done
 [ "$bad" -eq 0 ] || exit 1
-echo "check_modes: folders 0755, files 0644, the program 0755 in $*"
+echo "check_modes: folders 0755, files 0644, the programs 0755 in $*"

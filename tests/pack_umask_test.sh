@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs a build folder as a packager whose umask is 077 would: the tarball
 # laid out for /usr/local, and the Debian package and a zip where their
-# tools are here, must each hold folders 0755, files 0644 and the program
+# tools are here, must each hold folders 0755, files 0644 and the programs
 # 0755 (scripts/pack.sh checks them), and the tarball, unpacked as the
 # README's line says into a root of the test's own, must leave the
 # system's folders as they were: /usr and /usr/local untouched, and
@@ -72,8 +72,8 @@ for folder in bin share; do
 done
 made=$(cd "$system" && find usr/local -mindepth 1 \
   ! -path usr/local/bin ! -path usr/local/share -printf '%y %m %p\n')
-odd=$(awk '($1 == "d" && $2 != 755) || ($1 == "f" && $3 ~ /\/bin\/dictumbox$/ && $2 != 755) ||
-  ($1 == "f" && $3 !~ /\/bin\/dictumbox$/ && $2 != 644) || ($1 != "d" && $1 != "f")' <<<"$made")
+odd=$(awk '($1 == "d" && $2 != 755) || ($1 == "f" && $3 ~ /\/bin\// && $2 != 755) ||
+  ($1 == "f" && $3 !~ /\/bin\// && $2 != 644) || ($1 != "d" && $1 != "f")' <<<"$made")
 [ -z "$odd" ] || wrong="$wrong; unpacked with the wrong mode: $odd"
 # The program unpacked whole: it answers as the one built.
 [ "$("$system/usr/local/bin/dictumbox" --version 2>&1 | head -1)" = "$("$build/dictumbox" --version | head -1)" ] ||
