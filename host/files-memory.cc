@@ -180,6 +180,9 @@ uint16_t ReleaseHandle(FileHandle handle) {
   return CountCall(Call::kReleaseHandle);
 }
 
+// Files in memory have no modes or groups.
+void ModelNewFilesOn(FileHandle) {}
+
 // Names are taken as they are written: there is no folder to read.
 void ExpectName(const char*) {}
 
@@ -198,6 +201,7 @@ const FileCalls kFileCalls = {
     .release_handle = ReleaseHandle,
     .expect_name = ExpectName,
     .open_existing = OpenExisting,
+    .model_new_files_on = ModelNewFilesOn,
     .is_same_file = IsSameFile,
     .share_open_file = ShareOpenFile,
     .sharing_of = SharingOf,

@@ -272,6 +272,10 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   return kNoFailure;
 }
 
+// A new file inherits its folder's access list, which is what the nodes'
+// accounts share on Windows.
+void ModelNewFilesOn(FileHandle) {}
+
 // Windows' names ignore case by themselves.
 void ExpectName(const char*) {}
 

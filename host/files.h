@@ -59,6 +59,13 @@ void ExpectName(const char* name);
 // never a device: the board's lock opens the pointer with it, and a run
 // that finds none makes none.
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
+// A file the run creates from now on takes this file's read and write bits
+// for its group and others, and its group, whatever the umask, and never
+// more than it allows (its owner, the run's user, may always rewrite it): the
+// pointer, which the SysOp set up by hand for every node's account and
+// which has passed the rules against planted files. Where the group cannot
+// be given (an account outside it), the new file gets no group bits.
+void ModelNewFilesOn(FileHandle file);
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // A handle of its own on the same open file, which its release leaves
 // open (and locked) under the other.

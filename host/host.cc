@@ -22,6 +22,7 @@ const FileCalls kPlatformFiles = {
     .release_handle = platform::ReleaseHandle,
     .expect_name = platform::ExpectName,
     .open_existing = platform::OpenExisting,
+    .model_new_files_on = platform::ModelNewFilesOn,
     .is_same_file = platform::IsSameFile,
     .share_open_file = platform::ShareOpenFile,
     .sharing_of = platform::SharingOf,
@@ -105,6 +106,10 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return installed.files->open_existing(name, access, handle);
 }
 
+void ModelNewFilesOn(FileHandle file) {
+  installed.files->model_new_files_on(file);
+}
+
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return installed.files->is_same_file(one, other, same);
 }
@@ -153,7 +158,9 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   return installed.lock->lock_folder(milliseconds, outcome, not_kept);
 }
 
-void WarnNoBoardLock() { installed.lock->warn_no_board_lock(); }
+void WarnNoBoardLock(bool folder_unreadable) {
+  installed.lock->warn_no_board_lock(folder_unreadable);
+}
 
 void LetGoOfBoardAtOnce() { installed.lock->let_go_of_board_at_once(); }
 

@@ -25,6 +25,7 @@ struct FileCalls {
   decltype(ReleaseHandle)* release_handle;
   decltype(ExpectName)* expect_name;
   decltype(OpenExisting)* open_existing;
+  decltype(ModelNewFilesOn)* model_new_files_on;
   decltype(IsSameFile)* is_same_file;
   decltype(ShareOpenFile)* share_open_file;
   decltype(SharingOf)* sharing_of;

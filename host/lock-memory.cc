@@ -30,7 +30,7 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
   return Lock(milliseconds, outcome);
 }
 
-void WarnNoBoardLock() {}
+void WarnNoBoardLock(bool) {}
 
 // No signal ends a run in memory.
 void LetGoOfBoardAtOnce() {}

@@ -19,6 +19,10 @@ namespace {
 constexpr char kNoLockWarning[] =
     "dictumbox: this board's file system keeps no locks; runs started "
     "together are not kept apart\n";
+constexpr char kUnreadableFolderWarning[] =
+    "dictumbox: this board's file system keeps no record locks and its "
+    "folder may not be read to be locked instead; runs started together are "
+    "not kept apart\n";
 
 // What the lock keeps for the whole run: the timer that cuts a wait into
 // slices, made at the first wait; what the signal it rings with did before
@@ -134,11 +138,13 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   if (state.folder < 0)
     state.folder =
         Retrying([] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  // A folder the run may only search cannot be opened to be locked.
-  if (state.folder < 0) {
-    *not_kept = true;
-    return CodeForLastError(false);
+  // A folder the run may only search cannot be opened to be locked, which
+  // is no failure of the run; out of handles, or any other failure, is.
+  if (state.folder < 0 && (errno == EACCES || errno == EPERM)) {
+    *outcome = LockOutcome::kFolderUnreadable;
+    return kNoFailure;
   }
+  if (state.folder < 0) return CodeForLastError(false);
   return CallWithin(
       milliseconds,
       [](bool wait) {
@@ -157,9 +163,12 @@ void LetGoOfBoardAtOnce() {
   if (state.folder >= 0) flock(state.folder, LOCK_UN);
 }
 
-void WarnNoBoardLock() {
-  ssize_t ignored =
-      write(STDERR_FILENO, kNoLockWarning, sizeof kNoLockWarning - 1);
+void WarnNoBoardLock(bool folder_unreadable) {
+  const char* words =
+      folder_unreadable ? kUnreadableFolderWarning : kNoLockWarning;
+  size_t length = folder_unreadable ? sizeof kUnreadableFolderWarning - 1
+                                    : sizeof kNoLockWarning - 1;
+  ssize_t ignored = write(STDERR_FILENO, words, length);
   (void)ignored;
 }
 

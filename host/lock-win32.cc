@@ -87,7 +87,7 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
 }
 
-void WarnNoBoardLock() {
+void WarnNoBoardLock(bool) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNoLockWarning,
             sizeof kNoLockWarning - 1, &written, nullptr);

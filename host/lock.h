@@ -24,7 +24,14 @@ constexpr int64_t kLockedByteOffset = int64_t{1} << 30;
 // fails says whether the failure means "no such lock on this file system"
 // (*not_kept), the one answer on a first try that lets the run take the
 // next kind; waits last about milliseconds at most, none at 0.
-enum class LockOutcome : uint8_t { kTaken, kHeldElsewhere, kNoneOffered };
+enum class LockOutcome : uint8_t {
+  kTaken,
+  kHeldElsewhere,
+  kNoneOffered,
+  // The folder may not be read (a drop folder the run may only search), so
+  // it cannot be opened to be locked.
+  kFolderUnreadable,
+};
 // The one byte of the pointer, held by the open file itself so that the
 // run's other handles of it leave the lock in place.
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
@@ -32,7 +39,11 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
 // The folder's own lock, local to this machine, where the pointer can have
 // none.
 uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept);
-void WarnNoBoardLock();
+// Said on standard error every time a run goes on unlocked, so that cron's
+// mail or the journal shows it: the file system refused both kinds of lock,
+// or it refused record locks and the folder may not be read to be locked
+// in their place, each in words of its own.
+void WarnNoBoardLock(bool folder_unreadable);
 // For a signal that ends the run while the terminal keeps it a moment
 // longer: async-signal-safe, lets go of whatever lock the run holds, so
 // that the board's next run need not wait on this one's terminal.

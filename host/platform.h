@@ -25,6 +25,7 @@ decltype(host::SyncToDisk) SyncToDisk;
 decltype(host::ReleaseHandle) ReleaseHandle;
 decltype(host::ExpectName) ExpectName;
 decltype(host::OpenExisting) OpenExisting;
+decltype(host::ModelNewFilesOn) ModelNewFilesOn;
 decltype(host::IsSameFile) IsSameFile;
 decltype(host::ShareOpenFile) ShareOpenFile;
 decltype(host::SharingOf) SharingOf;

@@ -16,13 +16,22 @@ using host::kAccessDenied;
 using host::kFileNotFound;
 using host::kNoFailure;
 using host::kNoHandle;
+using host::kPathNotFound;
 using host::kWriteProtected;
 using host::LockOutcome;
 using streams::RecordFailure;
 
-enum class LockKind : uint8_t { kPointer, kFolder, kNone };
+// A board has one lock, the pointer's; the folder's stands in for it only
+// where the file system keeps no record locks. A run that finds no pointer
+// to lock (kMissing) holds nothing, and looks again before it reads one.
+enum class LockKind : uint8_t { kPointer, kFolder, kNone, kMissing };
 struct {
   bool begun = false;
+  // The run has its turn (or goes on without one): later calls change
+  // nothing.
+  bool taken = false;
+  // A run that found no pointer has looked once more and found none.
+  bool looked_again = false;
   int64_t deadline = 0;
   LockKind kind = LockKind::kNone;
   FileHandle pointer = kNoHandle;
@@ -32,6 +41,8 @@ struct {
   // Why the pointer could not be opened for writing, for the stream that
   // tries to.
   uint16_t write_code = kNoFailure;
+  // No lock could be had because the folder may not be read.
+  bool folder_unreadable = false;
   bool reading_only = false;
 } lock;
 
@@ -61,19 +72,41 @@ uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
              : host::LockFolder(milliseconds, outcome, not_kept);
 }
 
+// A pointer the run cannot open as a board file (none there, a missing
+// folder, one refused): the run goes on to stop where its stream opens it.
+bool PointerIsAbsent(uint16_t code) {
+  return code == kFileNotFound || code == kPathNotFound ||
+         code == kAccessDenied;
+}
+
 // Decides, without waiting, which lock the board's file system keeps.
 uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
   bool not_kept = false;
-  if (OpenPointer(pointer_name, &lock.pointer, &lock.shared) == kNoFailure) {
+  uint16_t code = OpenPointer(pointer_name, &lock.pointer, &lock.shared);
+  if (code == kNoFailure) {
+    // The SysOp gave the pointer what every node's account needs; a display
+    // file the run has to make gets the same.
+    host::ModelNewFilesOn(lock.pointer);
     lock.kind = LockKind::kPointer;
-    uint16_t code = CallLock(0, outcome, &not_kept);
+    code = CallLock(0, outcome, &not_kept);
     if (!not_kept) return code;
     LetGoOfPointer();
+  } else if (PointerIsAbsent(code)) {
+    // Nothing to lock, and no lock of another kind: the run makes the
+    // display file and stops where it reads the pointer, as a missing
+    // pointer always did, unless one appears meanwhile.
+    lock.kind = LockKind::kMissing;
+    *outcome = LockOutcome::kTaken;
+    return kNoFailure;
+  } else {
+    // Out of handles, or any other failure: the run's, never "no locks".
+    return code;
   }
-  // No pointer to lock, or a file system that keeps no record locks.
+  // A file system that keeps no record locks.
   lock.kind = LockKind::kFolder;
-  uint16_t code = CallLock(0, outcome, &not_kept);
-  if (!not_kept) return code;
+  code = CallLock(0, outcome, &not_kept);
+  lock.folder_unreadable = *outcome == LockOutcome::kFolderUnreadable;
+  if (!not_kept && !lock.folder_unreadable) return code;
   lock.kind = LockKind::kNone;
   *outcome = LockOutcome::kNoneOffered;
   return kNoFailure;
@@ -99,7 +132,34 @@ uint16_t FollowPointerName(const char* pointer_name, bool* moved) {
   LetGoOfPointer();
   lock.pointer = named;
   lock.shared = shared;
+  host::ModelNewFilesOn(named);
   *moved = true;
+  return kNoFailure;
+}
+
+// A run that found no pointer looks again before it reads one: a pointer
+// the SysOp has made meanwhile is the board's turn to wait for, as at the
+// first try; one still missing is missing for the rest of the run, so that
+// the pointer stream stops where it opens it without looking again.
+uint16_t LookForPointerMadeMeanwhile(streams::TextStream& pointer,
+                                     LockOutcome* outcome) {
+  uint16_t code = OpenPointer(pointer.name, &lock.pointer, &lock.shared);
+  if (PointerIsAbsent(code)) {
+    streams::BindToOpenFile(pointer, kNoHandle, code);
+    lock.looked_again = true;
+    *outcome = LockOutcome::kTaken;
+    return kNoFailure;
+  }
+  if (code != kNoFailure) return code;
+  lock.kind = LockKind::kPointer;
+  bool not_kept = false;
+  code = CallLock(0, outcome, &not_kept);
+  if (!not_kept) return code;
+  // A file system that keeps no locks: the run reads the pointer as it
+  // stands, and says so.
+  LetGoOfPointer();
+  lock.kind = LockKind::kNone;
+  *outcome = LockOutcome::kNoneOffered;
   return kNoFailure;
 }
 
@@ -109,6 +169,7 @@ bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
                    bool reading_only) {
   LockOutcome outcome = LockOutcome::kHeldElsewhere;
   uint16_t code = kNoFailure;
+  if (lock.taken) return true;
   if (!lock.begun) {
     lock.begun = true;
     lock.reading_only = reading_only;
@@ -116,6 +177,8 @@ bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
     code = TryFirst(pointer.name, &outcome);
   } else if (lock.kind == LockKind::kNone) {
     outcome = LockOutcome::kNoneOffered;
+  } else if (lock.kind == LockKind::kMissing) {
+    code = LookForPointerMadeMeanwhile(pointer, &outcome);
   } else {
     int64_t left = lock.deadline - host::MonotonicMilliseconds();
     if (left <= 0) {
@@ -132,10 +195,17 @@ bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
     return false;
   }
   if (outcome == LockOutcome::kNoneOffered) {
-    host::WarnNoBoardLock();
+    host::WarnNoBoardLock(lock.folder_unreadable);
+    lock.taken = true;
     return true;
   }
   if (outcome == LockOutcome::kHeldElsewhere) return false;
+  // No pointer to hold: the run goes on, and looks once more before it
+  // reads the pointer.
+  if (lock.kind == LockKind::kMissing) {
+    lock.taken = lock.looked_again;
+    return true;
+  }
   // The name may have been given to a new file while this run waited: the
   // turn is the new file's to give.
   bool moved = false;
@@ -150,6 +220,7 @@ bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
   if (lock.kind == LockKind::kPointer)
     streams::BindToOpenFile(pointer, lock.pointer,
                             lock.shared ? lock.write_code : kNoFailure);
+  lock.taken = true;
   return true;
 }
 

@@ -78,6 +78,9 @@ void RunSequence() {
   BindFiles();
   LockBoard();
   WriteHeader();
+  // A run that found no pointer to lock looks again before it reads one:
+  // one the SysOp has made meanwhile is locked, in turn, first.
+  LockBoard();
   LocateQuote();
   PostQuote();
   AdvancePointer();

@@ -231,6 +231,7 @@ uint16_t OpenHeldFile(TextStream& stream, Access access) {
 uint16_t OpenFile(TextStream& stream, Access access, bool* is_device) {
   *is_device = false;
   if (stream.held != kNoHandle) return OpenHeldFile(stream, access);
+  if (stream.held_write_code != kNoFailure) return stream.held_write_code;
   return host::OpenByName(stream.name, access, &stream.handle, is_device);
 }
 

@@ -39,7 +39,8 @@ struct TextStream {
   host::FileHandle handle = host::kNoHandle;
   // A file already open that the stream opens in place of its name (the
   // board's pointer, which the run holds locked), or kNoHandle; with the
-  // code an open for writing fails with where it is held for reading only.
+  // code an open for writing fails with where it is held for reading only,
+  // or, with no file held, the code every open fails with.
   host::FileHandle held = host::kNoHandle;
   uint16_t held_write_code = 0;
   const Device* device = nullptr;
@@ -68,7 +69,10 @@ uint16_t TakePendingFailure();
 void Bind(TextStream& stream, const char* name);
 // From now on each open of the stream takes a handle of its own on the file
 // held, from its start, whatever the name now leads to; an open for writing
-// fails with write_code where that is not 0. Bind lets go of it.
+// fails with write_code where that is not 0. Bind lets go of it. With
+// kNoHandle held, every open fails with write_code without a look at the
+// name: the board's pointer, which the run found missing and so could not
+// lock, is not read should it appear later.
 void BindToOpenFile(TextStream& stream, host::FileHandle held,
                     uint16_t write_code);
 void OpenForReading(TextStream& stream);

@@ -35,6 +35,12 @@ struct ChildLimits {
   long file_size_limit = -1;  // bytes
   long open_file_limit = -1;
   bool as_nobody = false;  // drop root, where the machine has "nobody"
+  // An account of the test's choosing (the test must be root), which needs
+  // no entry in the machine's user list: its user, its primary group and
+  // the other groups it belongs to.
+  int account_user = -1;
+  int account_group = -1;
+  std::vector<unsigned> account_groups;
   // The run's folder bound read-only onto itself in a private mount
   // namespace; a machine that allows none makes the run end with
   // kNoReadOnlyMount.
@@ -44,6 +50,9 @@ struct ChildLimits {
   // A folder bound over /proc in a private mount namespace, as a chroot
   // without the proc file system has one; same failure as above.
   std::string fake_proc;
+  // A folder bound over /dev likewise, as a chroot whose /dev another
+  // account owns has one, or an empty one for a chroot with no /dev.
+  std::string fake_dev;
   // The run's folder removed once the child stands in it.
   bool remove_folder = false;
   // The mask the program starts with, or the test's own when negative.
@@ -119,6 +128,11 @@ int HoldBoard(const std::string& dir, bool as_reader = false);
 // script's "&" or under nohup would pass on SIGINT, SIGQUIT or SIGHUP
 // ignored, and the program keeps what it is started with. POSIX only.
 void ResetSignals();
+
+// Waits, without a bound of time, until the run's program has the file
+// open (so has come that far in its run): true then, false once it has
+// ended without. POSIX only.
+bool WaitUntilRunHasOpen(const StartedRun& run, const std::string& file);
 
 // True when the machine has an unprivileged "nobody" to run a case as.
 bool HaveNobody();
