@@ -114,6 +114,12 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   return kNoFailure;
 }
 
+// Memory has no client caches to pass: the held file's own handle serves.
+uint16_t OpenPastCaches(FileHandle, const char*, FileHandle* fresh) {
+  *fresh = kNoHandle;
+  return kNoFailure;
+}
+
 uint16_t WriteAll(FileHandle handle, const uint8_t* bytes, int count,
                   int* taken) {
   // A failing write takes half the bytes first, as a disk that fills up
@@ -204,6 +210,7 @@ const FileCalls kFileCalls = {
     .model_new_files_on = ModelNewFilesOn,
     .is_same_file = IsSameFile,
     .share_open_file = ShareOpenFile,
+    .open_past_caches = OpenPastCaches,
     .sharing_of = SharingOf,
 };
 

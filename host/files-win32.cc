@@ -272,6 +272,14 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   return kNoFailure;
 }
 
+// A share's client caches only while the server's oplock lets it, and
+// the server breaks that lock before another client writes: the held
+// file's own handle serves.
+uint16_t OpenPastCaches(FileHandle, const char*, FileHandle* fresh) {
+  *fresh = kNoHandle;
+  return kNoFailure;
+}
+
 // A new file inherits its folder's access list, which is what the nodes'
 // accounts share on Windows.
 void ModelNewFilesOn(FileHandle) {}

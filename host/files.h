@@ -70,6 +70,11 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // A handle of its own on the same open file, which its release leaves
 // open (and locked) under the other.
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
+// A handle of its own on the file, opened afresh by its name, whose reads
+// pass the client's caches (O_DIRECT, into a buffer aligned as such reads
+// must be) where the file system takes that, and go through them where it
+// does not; *fresh is kNoHandle where the name now leads to another file.
+uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh);
 
 // Who may write an open file by its bits, for a board that several
 // accounts share: its permission bits and its group. Not kept where the

@@ -25,6 +25,7 @@ const FileCalls kPlatformFiles = {
     .model_new_files_on = platform::ModelNewFilesOn,
     .is_same_file = platform::IsSameFile,
     .share_open_file = platform::ShareOpenFile,
+    .open_past_caches = platform::OpenPastCaches,
     .sharing_of = platform::SharingOf,
 };
 const ProcessCalls kPlatformProcess = {
@@ -39,7 +40,10 @@ const ProcessCalls kPlatformProcess = {
 const LockCalls kPlatformLock = {
     .lock_pointer_byte = platform::LockPointerByte,
     .lock_folder = platform::LockFolder,
+    .let_go_of_pointer_lock = platform::LetGoOfPointerLock,
+    .locks_in_this_kernel = platform::LocksInThisKernel,
     .warn_no_board_lock = platform::WarnNoBoardLock,
+    .warn_where_locks_stay_local = platform::WarnWhereLocksStayLocal,
     .let_go_of_board_at_once = platform::LetGoOfBoardAtOnce,
     .monotonic_milliseconds = platform::MonotonicMilliseconds,
 };
@@ -118,6 +122,10 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   return installed.files->share_open_file(file, copy);
 }
 
+uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh) {
+  return installed.files->open_past_caches(file, name, fresh);
+}
+
 uint16_t SharingOf(FileHandle handle, Sharing* sharing) {
   return installed.files->sharing_of(handle, sharing);
 }
@@ -149,17 +157,30 @@ void EndProcess(int status) {
 }
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
-                         LockOutcome* outcome, bool* not_kept) {
-  return installed.lock->lock_pointer_byte(pointer, shared, milliseconds,
+                         LockWait* wait, LockOutcome* outcome, bool* not_kept) {
+  return installed.lock->lock_pointer_byte(pointer, shared, milliseconds, wait,
                                            outcome, not_kept);
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
-  return installed.lock->lock_folder(milliseconds, outcome, not_kept);
+uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
+                    bool* not_kept) {
+  return installed.lock->lock_folder(milliseconds, wait, outcome, not_kept);
+}
+
+void LetGoOfPointerLock(FileHandle pointer) {
+  installed.lock->let_go_of_pointer_lock(pointer);
+}
+
+bool LocksInThisKernel(FileHandle file) {
+  return installed.lock->locks_in_this_kernel(file);
 }
 
 void WarnNoBoardLock(bool folder_unreadable) {
   installed.lock->warn_no_board_lock(folder_unreadable);
+}
+
+void WarnWhereLocksStayLocal() {
+  installed.lock->warn_where_locks_stay_local();
 }
 
 void LetGoOfBoardAtOnce() { installed.lock->let_go_of_board_at_once(); }

@@ -28,6 +28,7 @@ struct FileCalls {
   decltype(ModelNewFilesOn)* model_new_files_on;
   decltype(IsSameFile)* is_same_file;
   decltype(ShareOpenFile)* share_open_file;
+  decltype(OpenPastCaches)* open_past_caches;
   decltype(SharingOf)* sharing_of;
 };
 struct ProcessCalls {
@@ -43,7 +44,10 @@ struct ProcessCalls {
 struct LockCalls {
   decltype(LockPointerByte)* lock_pointer_byte;
   decltype(LockFolder)* lock_folder;
+  decltype(LetGoOfPointerLock)* let_go_of_pointer_lock;
+  decltype(LocksInThisKernel)* locks_in_this_kernel;
   decltype(WarnNoBoardLock)* warn_no_board_lock;
+  decltype(WarnWhereLocksStayLocal)* warn_where_locks_stay_local;
   decltype(LetGoOfBoardAtOnce)* let_go_of_board_at_once;
   decltype(MonotonicMilliseconds)* monotonic_milliseconds;
 };

@@ -21,16 +21,23 @@ uint16_t Lock(int milliseconds, LockOutcome* outcome) {
   return kNoFailure;
 }
 
-uint16_t LockPointerByte(FileHandle, bool, int milliseconds,
+uint16_t LockPointerByte(FileHandle, bool, int milliseconds, LockWait*,
                          LockOutcome* outcome, bool*) {
   return Lock(milliseconds, outcome);
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool*) {
+uint16_t LockFolder(int milliseconds, LockWait*, LockOutcome* outcome, bool*) {
   return Lock(milliseconds, outcome);
 }
 
+void LetGoOfPointerLock(FileHandle pointer) { host::ReleaseHandle(pointer); }
+
+// The memory's board is the process's own.
+bool LocksInThisKernel(FileHandle) { return true; }
+
 void WarnNoBoardLock(bool) {}
+
+void WarnWhereLocksStayLocal() {}
 
 // No signal ends a run in memory.
 void LetGoOfBoardAtOnce() {}
@@ -43,7 +50,10 @@ int64_t MonotonicMilliseconds() { return state.milliseconds_paused; }
 const LockCalls kLockCalls = {
     .lock_pointer_byte = LockPointerByte,
     .lock_folder = LockFolder,
+    .let_go_of_pointer_lock = LetGoOfPointerLock,
+    .locks_in_this_kernel = LocksInThisKernel,
     .warn_no_board_lock = WarnNoBoardLock,
+    .warn_where_locks_stay_local = WarnWhereLocksStayLocal,
     .let_go_of_board_at_once = LetGoOfBoardAtOnce,
     .monotonic_milliseconds = MonotonicMilliseconds,
 };

@@ -49,9 +49,9 @@ HANDLE mutex = nullptr;
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
-                         LockOutcome* outcome, bool* not_kept) {
+                         LockWait*, LockOutcome* outcome, bool* not_kept) {
   // Windows' byte-range locks have no wait with a bound: short tries,
-  // until the slice is over by the clock.
+  // until the slice is over by the clock, which no signal interrupts.
   int64_t until = MonotonicMilliseconds() + milliseconds;
   for (;;) {
     OVERLAPPED place = {};
@@ -73,7 +73,8 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
   }
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
+uint16_t LockFolder(int milliseconds, LockWait*, LockOutcome* outcome,
+                    bool* not_kept) {
   if (mutex == nullptr) mutex = MakeMutex();
   if (mutex == nullptr) {
     *not_kept = true;
@@ -86,6 +87,14 @@ uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
                  : LockOutcome::kHeldElsewhere;
   return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
 }
+
+void LetGoOfPointerLock(FileHandle pointer) { ReleaseHandle(pointer); }
+
+// Windows waits the same way on every file system, and a share's client
+// caches only what the server's oplocks let it.
+bool LocksInThisKernel(FileHandle) { return true; }
+
+void WarnWhereLocksStayLocal() {}
 
 void WarnNoBoardLock(bool) {
   DWORD written = 0;

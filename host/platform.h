@@ -28,6 +28,7 @@ decltype(host::OpenExisting) OpenExisting;
 decltype(host::ModelNewFilesOn) ModelNewFilesOn;
 decltype(host::IsSameFile) IsSameFile;
 decltype(host::ShareOpenFile) ShareOpenFile;
+decltype(host::OpenPastCaches) OpenPastCaches;
 decltype(host::SharingOf) SharingOf;
 // The failure code for the host's last error, which the lock reports too.
 uint16_t CodeForLastError(bool writing);
@@ -46,7 +47,10 @@ FileHandle StandardErrorHandle();
 
 decltype(host::LockPointerByte) LockPointerByte;
 decltype(host::LockFolder) LockFolder;
+decltype(host::LetGoOfPointerLock) LetGoOfPointerLock;
+decltype(host::LocksInThisKernel) LocksInThisKernel;
 decltype(host::WarnNoBoardLock) WarnNoBoardLock;
+decltype(host::WarnWhereLocksStayLocal) WarnWhereLocksStayLocal;
 decltype(host::LetGoOfBoardAtOnce) LetGoOfBoardAtOnce;
 decltype(host::MonotonicMilliseconds) MonotonicMilliseconds;
 

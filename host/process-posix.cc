@@ -123,6 +123,13 @@ FileHandle StandardErrorHandle() { return STDERR_FILENO; }
 
 void HoldOwnWindowOpen(int) {}
 
-void EndProcess(int status) { _exit(status); }
+void EndProcess(int status) {
+  // The board's lock goes with the process, and letting go of it is a
+  // lock call that no signal may interrupt on a network file system.
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  _exit(status);
+}
 
 }  // namespace host::platform

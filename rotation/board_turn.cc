@@ -3,6 +3,8 @@
 // pointer's name.
 #include "rotation/board_turn.h"
 
+#include <algorithm>
+
 #include "host/failure_codes.h"
 #include "host/files.h"
 #include "host/lock.h"
@@ -19,6 +21,7 @@ using host::kNoHandle;
 using host::kPathNotFound;
 using host::kWriteProtected;
 using host::LockOutcome;
+using host::LockWait;
 using streams::RecordFailure;
 
 // A board has one lock, the pointer's; the folder's stands in for it only
@@ -44,6 +47,13 @@ struct {
   // No lock could be had because the folder may not be read.
   bool folder_unreadable = false;
   bool reading_only = false;
+  // The board's file system sends its lock calls to a server (FUSE, a
+  // network file system), and its client caches what it reads.
+  bool on_server = false;
+  // Chosen once from that: the blocking wait where this kernel keeps the
+  // locks, tries elsewhere and where no timer can be had.
+  LockWait wait = LockWait::kBlockingSlices;
+  int pause = kFirstPauseMilliseconds;
 } lock;
 
 // The pointer for writing where the run may write it, else for reading.
@@ -60,7 +70,7 @@ uint16_t OpenPointer(const char* name, FileHandle* handle, bool* shared) {
 }
 
 void LetGoOfPointer() {
-  if (lock.pointer != kNoHandle) host::ReleaseHandle(lock.pointer);
+  if (lock.pointer != kNoHandle) host::LetGoOfPointerLock(lock.pointer);
   lock.pointer = kNoHandle;
 }
 
@@ -68,8 +78,15 @@ uint16_t CallLock(int milliseconds, LockOutcome* outcome, bool* not_kept) {
   *not_kept = false;
   return lock.kind == LockKind::kPointer
              ? host::LockPointerByte(lock.pointer, lock.shared, milliseconds,
-                                     outcome, not_kept)
-             : host::LockFolder(milliseconds, outcome, not_kept);
+                                     &lock.wait, outcome, not_kept)
+             : host::LockFolder(milliseconds, &lock.wait, outcome, not_kept);
+}
+
+// The wait that suits the file system the lock is on.
+void ChooseWait(FileHandle locked) {
+  lock.on_server = !host::LocksInThisKernel(locked);
+  lock.wait = lock.on_server ? LockWait::kTries : LockWait::kBlockingSlices;
+  if (lock.on_server) host::WarnWhereLocksStayLocal();
 }
 
 // A pointer the run cannot open as a board file (none there, a missing
@@ -84,6 +101,7 @@ uint16_t TryFirst(const char* pointer_name, LockOutcome* outcome) {
   bool not_kept = false;
   uint16_t code = OpenPointer(pointer_name, &lock.pointer, &lock.shared);
   if (code == kNoFailure) {
+    ChooseWait(lock.pointer);
     // The SysOp gave the pointer what every node's account needs; a display
     // file the run has to make gets the same.
     host::ModelNewFilesOn(lock.pointer);
@@ -145,12 +163,13 @@ uint16_t LookForPointerMadeMeanwhile(streams::TextStream& pointer,
                                      LockOutcome* outcome) {
   uint16_t code = OpenPointer(pointer.name, &lock.pointer, &lock.shared);
   if (PointerIsAbsent(code)) {
-    streams::BindToOpenFile(pointer, kNoHandle, code);
+    streams::BindToOpenFile(pointer, kNoHandle, code, false);
     lock.looked_again = true;
     *outcome = LockOutcome::kTaken;
     return kNoFailure;
   }
   if (code != kNoFailure) return code;
+  ChooseWait(lock.pointer);
   lock.kind = LockKind::kPointer;
   bool not_kept = false;
   code = CallLock(0, outcome, &not_kept);
@@ -186,9 +205,15 @@ bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
       return false;
     }
     bool not_kept = false;
-    code = CallLock(left < kLockSliceMilliseconds ? static_cast<int>(left)
-                                                  : kLockSliceMilliseconds,
-                    &outcome, &not_kept);
+    int slice = kLockSliceMilliseconds;
+    // Tries pause a little longer each time, so that a board let go is
+    // soon taken and a long wait costs few calls to a server.
+    if (lock.wait == LockWait::kTries) {
+      slice = lock.pause;
+      lock.pause = std::min(lock.pause * 2, kLockSliceMilliseconds);
+    }
+    code = CallLock(left < slice ? static_cast<int>(left) : slice, &outcome,
+                    &not_kept);
   }
   if (code != kNoFailure) {
     RecordFailure(code);
@@ -216,10 +241,13 @@ bool TakeBoardTurn(streams::TextStream& pointer, int longest_wait,
   }
   if (moved) return false;
   // Its streams read and write the pointer through the very file it holds
-  // locked, whatever the name may meanwhile be given to.
+  // locked, whatever the name may meanwhile be given to; a client's caches
+  // may hold an older pointer than the server's, so there it is read
+  // afresh.
   if (lock.kind == LockKind::kPointer)
     streams::BindToOpenFile(pointer, lock.pointer,
-                            lock.shared ? lock.write_code : kNoFailure);
+                            lock.shared ? lock.write_code : kNoFailure,
+                            lock.on_server);
   lock.taken = true;
   return true;
 }

@@ -10,6 +10,9 @@ namespace rotation {
 // A wait hands back this often, so that the break key is answered at once;
 // a lock let go meanwhile is taken the moment it is free.
 constexpr int kLockSliceMilliseconds = 10;
+// Where the wait is made of tries, the first pause between them; each
+// pause doubles, up to a slice.
+constexpr int kFirstPauseMilliseconds = 1;
 
 // One step of the wait for the board: true once the run has its turn, or
 // where no lock can be had at all (then said on standard error). The wait

@@ -211,12 +211,17 @@ bool PrepareToOpen(TextStream& stream) {
 }
 
 // A handle of its own on the file held, from its start, emptied where the
-// stream is created.
+// stream is created. Where the name now leads to another file, a read past
+// the caches takes the held file's own.
 uint16_t OpenHeldFile(TextStream& stream, Access access) {
   if (access != Access::kRead && stream.held_write_code != kNoFailure)
     return stream.held_write_code;
   FileHandle copy = kNoHandle;
-  uint16_t code = host::ShareOpenFile(stream.held, &copy);
+  uint16_t code = kNoFailure;
+  if (access == Access::kRead && stream.held_past_caches)
+    code = host::OpenPastCaches(stream.held, stream.name, &copy);
+  if (code == kNoFailure && copy == kNoHandle)
+    code = host::ShareOpenFile(stream.held, &copy);
   if (code == kNoFailure) code = host::MoveTo(copy, 0);
   if (code == kNoFailure && access == Access::kEmpty)
     code = host::CutAt(copy, 0);
@@ -271,13 +276,16 @@ void Bind(TextStream& stream, const char* name) {
   stream.handle = kNoHandle;
   stream.held = kNoHandle;
   stream.held_write_code = kNoFailure;
+  stream.held_past_caches = false;
   stream.position = 0;
   stream.filled = 0;
 }
 
-void BindToOpenFile(TextStream& stream, FileHandle held, uint16_t write_code) {
+void BindToOpenFile(TextStream& stream, FileHandle held, uint16_t write_code,
+                    bool past_caches) {
   stream.held = held;
   stream.held_write_code = write_code;
+  stream.held_past_caches = past_caches;
 }
 
 void OpenForReading(TextStream& stream) {

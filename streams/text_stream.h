@@ -40,9 +40,11 @@ struct TextStream {
   // A file already open that the stream opens in place of its name (the
   // board's pointer, which the run holds locked), or kNoHandle; with the
   // code an open for writing fails with where it is held for reading only,
-  // or, with no file held, the code every open fails with.
+  // or, with no file held, the code every open fails with; and whether a
+  // read must pass the client's caches (a file server's file).
   host::FileHandle held = host::kNoHandle;
   uint16_t held_write_code = 0;
+  bool held_past_caches = false;
   const Device* device = nullptr;
   // Opened by ReplaceInPlace: the file keeps its old bytes until the close.
   bool in_place = false;
@@ -69,12 +71,13 @@ uint16_t TakePendingFailure();
 void Bind(TextStream& stream, const char* name);
 // From now on each open of the stream takes a handle of its own on the file
 // held, from its start, whatever the name now leads to; an open for writing
-// fails with write_code where that is not 0. Bind lets go of it. With
-// kNoHandle held, every open fails with write_code without a look at the
-// name: the board's pointer, which the run found missing and so could not
-// lock, is not read should it appear later.
+// fails with write_code where that is not 0, and an open for reading reads
+// past the client's caches where past_caches is set. Bind lets go of it.
+// With kNoHandle held, every open fails with write_code without a look at
+// the name: the board's pointer, which the run found missing and so could
+// not lock, is not read should it appear later.
 void BindToOpenFile(TextStream& stream, host::FileHandle held,
-                    uint16_t write_code);
+                    uint16_t write_code, bool past_caches);
 void OpenForReading(TextStream& stream);
 void CreateForWriting(TextStream& stream);
 // Opens for writing like CreateForWriting but leaves the file as it is: the

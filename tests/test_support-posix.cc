@@ -142,6 +142,18 @@ bool MakeOwnMounts(const std::string& dir, const ChildLimits& limits) {
                                            nullptr, MS_BIND, nullptr) == 0);
 }
 
+// In the child: the signals a launcher would hand on, blocked and
+// ignored, over the defaults.
+void SetLaunchersSignals(const ChildLimits& limits) {
+  for (int signal_number : limits.ignored_signals)
+    signal(signal_number, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal_number : limits.blocked_signals)
+    sigaddset(&blocked, signal_number);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+}
+
 void SetLimit(int resource, long value) {
   if (value < 0) return;
   rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
@@ -154,6 +166,7 @@ void SetLimits(const ChildLimits& limits) {
   alarm(limits.seconds_allowed);
   SetLimit(RLIMIT_FSIZE, limits.file_size_limit);
   SetLimit(RLIMIT_NOFILE, limits.open_file_limit);
+  SetLimit(RLIMIT_SIGPENDING, limits.pending_signal_limit);
   if (limits.file_mode_mask >= 0)
     umask(static_cast<mode_t>(limits.file_mode_mask));
   if (limits.as_nobody && !BecomeNobody()) _exit(121);
@@ -196,6 +209,7 @@ std::vector<char*> CommandLine(const char* program,
   if (chdir(dir.c_str()) != 0) _exit(120);
   if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
   ResetSignals();
+  SetLaunchersSignals(limits);
   SetLimits(limits);
   std::vector<char*> argv = CommandLine(program, arguments, limits);
   execvp(argv[0], argv.data());
@@ -255,6 +269,9 @@ RunResult FinishDictumbox(const StartedRun& run) {
   rusage usage = {};
   wait4(child, &status, 0, &usage);
   result.peak_memory_kib = usage.ru_maxrss;
+  result.cpu_milliseconds =
+      (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   return result;

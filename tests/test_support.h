@@ -73,6 +73,14 @@ struct ChildLimits {
   // program and its arguments as "$@" and must first print the number of
   // the program's process on a line of its own (StartedRun::program).
   std::string launch_script;
+  // Signals the program starts with blocked, and with their handling set
+  // to be ignored, as a launcher's mask and its ignored signals pass
+  // through exec. POSIX only.
+  std::vector<int> blocked_signals;
+  std::vector<int> ignored_signals;
+  // How many signals may wait to be taken (ulimit -i), or no limit of the
+  // test's when negative: at 0 no timer can be made. POSIX only.
+  long pending_signal_limit = -1;
   // A run still going after this long is ended by SIGALRM, so that a hang
   // fails the test rather than stalling the suite.
   unsigned seconds_allowed = 120;
@@ -88,6 +96,8 @@ struct RunResult {
   int status = -1;  // the exit status, or 1000 + signal when killed
   std::string standard_output;
   long peak_memory_kib = 0;
+  // The processor time it took, its own and the system's for it.
+  long cpu_milliseconds = 0;
 };
 
 // Runs the program in dir in a new session (so with no controlling
