@@ -198,7 +198,7 @@ TEST(BoardCheckTest, HelpAndVersionTouchNothing) {
   RunResult version = RunCheck(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(Paragraphs(version.standard_output),
-            "dictumbox-check (Dictumbox) " DICTUMBOX_VERSION "\n");
+            "dictumbox-check (Dictumbox) " DICTUMBOX_RELEASE "\n");
   RunResult help = RunCheck(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.standard_output.rfind("Usage: dictumbox-check", 0), 0u);

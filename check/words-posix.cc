@@ -10,7 +10,7 @@ namespace check {
 const char kLineEnd[] = "\n";
 
 const std::string_view kVersionText =
-    "dictumbox-check (Dictumbox) " DICTUMBOX_VERSION "\n";
+    "dictumbox-check (Dictumbox) " DICTUMBOX_RELEASE "\n";
 const std::string_view kUsageText =
     "Usage: dictumbox-check\n"
     "Checks the board in the current folder before the next run: reads\n"

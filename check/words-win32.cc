@@ -8,7 +8,7 @@ namespace check {
 const char kLineEnd[] = "\r\n";
 
 const std::string_view kVersionText =
-    "dictumbox-check (Dictumbox) " DICTUMBOX_VERSION "\r\n";
+    "dictumbox-check (Dictumbox) " DICTUMBOX_RELEASE "\r\n";
 const std::string_view kUsageText =
     "Usage: dictumbox-check.exe\r\n"
     "Checks the board in the current folder before the next run: reads\r\n"

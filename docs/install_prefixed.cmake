@@ -34,9 +34,12 @@ endif()
 set(units "${DICTUMBOX_SOURCE_DIR}/examples/systemd")
 configure_file("${units}/dictumbox.service.in" "${made}/system/dictumbox.service" @ONLY)
 configure_file("${units}/dictumbox-user.service.in" "${made}/user/dictumbox.service" @ONLY)
+configure_file("${units}/dictumbox@.service.in" "${made}/system/dictumbox@.service" @ONLY)
 configure_file("${units}/dictumbox.timer" "${made}/system/dictumbox.timer" COPYONLY)
+configure_file("${units}/dictumbox@.timer" "${made}/system/dictumbox@.timer" COPYONLY)
 configure_file("${units}/dictumbox.timer" "${made}/user/dictumbox.timer" COPYONLY)
 file(INSTALL DESTINATION "${EXAMPLES}/systemd" TYPE FILE
-  FILES "${made}/system/dictumbox.service" "${made}/system/dictumbox.timer")
+  FILES "${made}/system/dictumbox.service" "${made}/system/dictumbox.timer"
+  "${made}/system/dictumbox@.service" "${made}/system/dictumbox@.timer")
 file(INSTALL DESTINATION "${EXAMPLES}/systemd/user" TYPE FILE
   FILES "${made}/user/dictumbox.service" "${made}/user/dictumbox.timer")

@@ -57,7 +57,7 @@ TEST(RunSequenceTest, CompleteRunEndsWithZeroAndPrintsNothing) {
 }
 
 // Every command line but a lone --version or --help posts the quote as
-// with none.
+// with none ("/?" too: it asks for help on Windows alone).
 TEST(RunSequenceTest, ArgumentsChangeNothing) {
   const std::vector<std::string> kCommandLines[] = {
       {"--help", "-v", "7"},
@@ -66,6 +66,7 @@ TEST(RunSequenceTest, ArgumentsChangeNothing) {
       {"--HELP"},
       {"help"},
       {""},
+      {"/?"},
   };
   ScopedTempDir plain;
   WriteBoard(plain, Board{});
@@ -93,8 +94,11 @@ TEST(RunSequenceTest, VersionAndHelpAloneAnswerAndTouchNothing) {
     const char* answer_starts;
     const char* answer_ends;
   } kCases[] = {
-      {"--version", "Dictumbox " DICTUMBOX_VERSION "\n", "\n"},
-      {"--help", "Usage: dictumbox\n",
+      // The release on a line of its own, then the copyright and the
+      // licence, as GNU tools give them.
+      {"--version", "Dictumbox " DICTUMBOX_RELEASE "\nCopyright (C) ",
+       "\nThere is NO WARRANTY, to the extent permitted by law.\n"},
+      {"--help", "Usage: dictumbox\nRun it in the board's folder",
        "\nSee dictumbox(1) for the files, the exit statuses and the "
        "messages.\n"},
   };

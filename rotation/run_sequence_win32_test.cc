@@ -21,6 +21,7 @@ using testing_support::Board;
 using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
 using testing_support::FatalLocation;
+using testing_support::FileExists;
 using testing_support::LocationOf;
 using testing_support::ReadFile;
 using testing_support::RunDictumbox;
@@ -410,6 +411,57 @@ TEST(RunSequenceWin32Test, NoKeyWaitWithoutAVisibleWindowOfItsOwn) {
     WriteBoard(dir, Board{});
     ConsoleRun run(dir, c.start, false);
     EXPECT_EQ(run.Status(kEndMilliseconds), 0);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
+  }
+}
+
+// A Windows user asks with "/?" as with any of the system's own programs;
+// the answers end their lines in CR LF, as Notepad and the console expect,
+// and name the guide the zip holds. None touches a file.
+TEST(RunSequenceWin32Test, HelpAndVersionAnswerAsWindowsProgramsDo) {
+  const struct {
+    const char* argument;
+    const char* answer_starts;
+    const char* answer_holds;
+  } kCases[] = {
+      {"/?", "Usage: dictumbox.exe\r\nRun it in the board's folder",
+       "\r\nSee dictumbox.txt for the files"},
+      {"--help", "Usage: dictumbox.exe\r\nRun it in the board's folder",
+       "\r\nSee dictumbox.txt for the files"},
+      {"--version", "Dictumbox " DICTUMBOX_RELEASE "\r\nCopyright (C) ",
+       "\r\nThere is NO WARRANTY"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    ScopedTempDir dir;
+    RunResult run = RunDictumbox(dir.path(), {c.argument});
+    EXPECT_EQ(run.status, 0);
+    const std::string& answer = run.standard_output;
+    EXPECT_EQ(answer.rfind(c.answer_starts, 0), 0u) << answer;
+    EXPECT_NE(answer.find(c.answer_holds), std::string::npos) << answer;
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer.substr(answer.size() - 2), "\r\n");
+    for (size_t at = answer.find('\n'); at != std::string::npos;
+         at = answer.find('\n', at + 1))
+      EXPECT_TRUE(at > 0 && answer[at - 1] == '\r') << "a bare LF at " << at;
+    EXPECT_EQ(answer.find("dictumbox(1)"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir.File("auto.asc")));
+  }
+}
+
+// "/?" is the help only alone, as "--help" is: with anything beside it,
+// or in another case, the run posts its quote.
+TEST(RunSequenceWin32Test, HelpWordAmongOthersPostsAQuote) {
+  const std::vector<std::string> kCommandLines[] = {
+      {"/?", "now"}, {"now", "/?"}, {"/H"}, {"/"}};
+  for (const auto& arguments : kCommandLines) {
+    SCOPED_TRACE(arguments[0] + " and " + std::to_string(arguments.size() - 1) +
+                 " more");
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    RunResult run = RunDictumbox(dir.path(), arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.standard_output, "");
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
   }
 }

@@ -41,21 +41,39 @@ if [ ! -x build/default/dictumbox_tests ]; then
 fi
 DICTUMBOX_WINDOWS_PROGRAM="$root/build/windows/dictumbox.exe" \
   build/default/dictumbox_tests --gtest_filter='ConsoleTest.WindowsConsole*'
+zip=$(bash scripts/pack.sh build/windows)
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+unzip -q "$zip" -d "$unpacked"
+texts=("$unpacked"/*/*.txt)
 # The zip's texts are for Windows: CR LF on every line, and no word of
 # cron, Linux's folders or its tools.
-for text in build/windows/windows/*; do
+for text in "${texts[@]}"; do
   if grep -qv $'\r$' "$text"; then
-    echo "windows: $text has a line that does not end in CR LF" >&2
+    echo "windows: ${text##*/} has a line that does not end in CR LF" >&2
     exit 1
   fi
 done
-if grep -nE 'cron|/usr/|unix2dos|systemd' build/windows/windows/dictumbox.txt; then
+if grep -nE 'cron|/usr/|unix2dos|systemd' "$unpacked"/*/dictumbox.txt; then
   echo "windows: dictumbox.txt speaks of Linux" >&2
   exit 1
 fi
-zip=$(bash scripts/pack.sh build/windows)
-listing=$(cmake -E tar tf "$zip")
+# Every document or folder the zip's texts name is in the zip: a guide that
+# points into a folder of the source it does not hold helps no one.
+entries=$(zipinfo -1 "$zip" | sed 's|^[^/]*/||; s|/$||' | tr '[:upper:]' '[:lower:]')
 for program in dictumbox.exe dictumbox-check.exe; do
-  grep -q "/$program$" <<<"$listing" || { echo "windows: $zip lacks $program" >&2; exit 1; }
+  grep -qxF "$program" <<<"$entries" || { echo "windows: $zip lacks $program" >&2; exit 1; }
 done
-echo "windows: $zip"
+missing=$(for text in "${texts[@]}"; do
+  grep -oE '[A-Za-z0-9_-]+\.(txt|md|html|exe)\b|(^|[ (])[a-z]+(\\[a-z0-9_.-]+)+' "$text" |
+    sed 's/^[ (]//; s/\.$//; s|\\|/|g' | tr '[:upper:]' '[:lower:]' | sort -u |
+    while read -r name; do
+      grep -qxF "$name" <<<"$entries" || echo "${text##*/} names $name"
+    done
+done)
+if [ -n "$missing" ]; then
+  echo "windows: the zip lacks what its texts name:" >&2
+  echo "$missing" >&2
+  exit 1
+fi
+echo "windows: $zip, every document and folder its texts name inside it"
