@@ -245,9 +245,19 @@ StartedRun StartDictumbox(const std::string& dir,
                                                  : DICTUMBOX_BINARY;
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
+  // Until its exec the child holds the test's own handles, and under an
+  // emulator its program is the emulator before the exec and after: only
+  // the end of this pipe, which the exec closes, tells when it happened.
+  int exec_seen[2];
+  if (pipe2(exec_seen, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
   if (child == 0) StartInChild(program, dir, arguments, limits, output);
   close(output[1]);
+  close(exec_seen[1]);
+  char never;
+  while (read(exec_seen[0], &never, 1) < 0 && errno == EINTR) {
+  }
+  close(exec_seen[0]);
   StartedRun run = {child, output[0]};
   if (!limits.launch_script.empty()) run.program = ProgramProcess(run.output);
   return run;
@@ -281,15 +291,10 @@ bool WaitUntilRunHasOpen(const StartedRun& run, const std::string& file) {
   std::string wanted = std::filesystem::weakly_canonical(file).string();
   int process = run.program >= 0 ? run.program : run.process;
   std::string handles = "/proc/" + std::to_string(process) + "/fd";
-  std::string program = "/proc/" + std::to_string(process) + "/exe";
   std::error_code error;
-  auto test = std::filesystem::read_symlink("/proc/self/exe", error);
   for (;;) {
-    // Before its exec the child still holds the test's own handles.
-    bool started = std::filesystem::read_symlink(program, error) != test;
     for (const auto& entry :
          std::filesystem::directory_iterator(handles, error)) {
-      if (!started) break;
       std::error_code unreadable;
       if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
         return true;

@@ -109,6 +109,8 @@ RunResult RunDictumbox(const std::string& dir,
 
 // A run started and not yet waited for, so that several can run at once
 // without threads (a forked thread may hang under an emulator). POSIX only.
+// StartDictumbox returns once the child has made its exec (or ended), so
+// that no handle of the test's is seen in it after.
 struct StartedRun {
   int process;
   int output;        // the read end of its standard output
