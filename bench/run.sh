@@ -5,8 +5,26 @@
 # one quote against dd copying it, 8 runs started together on one board
 # against 8 in a row, peak memory of the typical and far runs,
 # bytes per glyph and time on a terminal, and the stream hot paths.
+# With --doc the whole output of one run becomes the figures of
+# docs/performance.md, with the day and the machine they were measured on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --doc ]; then
+  figures=$(mktemp)
+  trap 'rm -f "$figures"' EXIT
+  bash "$0" | tee "$figures"
+  heading="One whole run of \`bash bench/run.sh --doc\`, on $(date -u '+%-d %B %Y at %H:%M UTC'),
+on a machine of $(nproc) cores with the temporary folder on
+$(df --output=fstype "${TMPDIR:-/tmp}" | tail -1) (load average $(cut -d' ' -f1 /proc/loadavg) when the run ended). Each
+figure is a ratio measured side by side in the same run:"
+  awk -v figures="$figures" -v heading="$(fmt -w 76 <<<"$heading")" '
+    NR == 1 { print; print ""; print heading; print ""; skip = 1; next }
+    skip && /^```text$/ { print; while ((getline line < figures) > 0) print line; next }
+    skip && /^```$/ { skip = 0 }
+    !skip' "$root/docs/performance.md" >"$figures.doc"
+  mv "$figures.doc" "$root/docs/performance.md"
+  exit
+fi
 bash "$root/scripts/setup.sh" build bench
 cd "$root"
 bash scripts/build.sh bench

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -545,7 +546,8 @@ bool WholeSummaryShown(const TerminalSession& screen) {
 
 // Ctrl-S once the whole summary is out, then a signal while the final pen
 // reset waits for the stopped terminal: the modes are still put back. Or
-// Ctrl-Q in place of the signal: the reset waited and goes out. The run is
+// Ctrl-Q in place of the signal: the reset waited and goes out. Either way
+// the board is free while the run waits: its next run need not. The run is
 // held at its files' sync, which comes between the summary and the reset,
 // until the stop has taken effect; and the signal is sent only once the
 // run waits for room. So the signal finds the reset waiting however busy
@@ -564,6 +566,7 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
     TerminalSession screen(80, 25);
     bool stopped = false;
     bool signalled = false;
+    bool board_free = false;
     screen.HoldSystemCalls(
         held, [&](long number, const std::function<void()>& release) {
           if (number == SYS_fdatasync) {
@@ -576,6 +579,11 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
           // The first wait for room after the stop: nothing but the reset is
           // left to send.
           if (!stopped || signalled) return;
+          try {
+            close(HoldBoard(dir.path()));
+            board_free = true;
+          } catch (const std::runtime_error&) {
+          }
           release();
           if (signal_number == kCtrlQ) {
             screen.SendKeys("\x11");
@@ -590,6 +598,7 @@ TEST(ConsoleTest, SignalWhileTheFinalResetWaitsOnCtrlSRestoresTheModes) {
     ASSERT_TRUE(stopped) << "Ctrl-S never stopped the terminal after the "
                             "summary and before the run's end";
     ASSERT_TRUE(signalled) << "the run never waited on the stopped terminal";
+    EXPECT_TRUE(board_free) << "the board was held while the run waited";
     EXPECT_EQ(screen.status(), signal_number == kCtrlQ ? 0 : 255);
     EXPECT_TRUE(SameModes(screen.modes_before(), screen.modes_after()));
     const std::string& received = screen.received();

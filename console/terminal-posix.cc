@@ -111,6 +111,13 @@ void Handle(int signal_number, void (*handler)(int), int flags = 0,
     sigemptyset(&action.sa_mask);
   }
   sigaction(signal_number, &action, nullptr);
+  // A mask the run was started with (a launcher's, passed on through exec)
+  // must not hide a signal the run acts on.
+  if (handler == SIG_IGN) return;
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal_number);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
 }
 
 // A signal the run was started with ignored stays ignored, as Unix

@@ -15,14 +15,16 @@ if(BINDIR STREQUAL "/usr/bin")
 else()
   set(CRONPATH "${BINDIR}:/usr/bin:/bin")
 endif()
-configure_file("${DICTUMBOX_BINARY_DIR}/dictumbox.1.template" "${made}/dictumbox.1" @ONLY)
-# Compressed as Debian wants man pages, with no name or time in the header.
-execute_process(COMMAND gzip -9n "${made}/dictumbox.1" RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "gzip could not compress the man page")
-endif()
-file(INSTALL DESTINATION "${prefix}/${DICTUMBOX_MANDIR}/man1" TYPE FILE
-  FILES "${made}/dictumbox.1.gz")
+foreach(page dictumbox dictumbox-check)
+  configure_file("${DICTUMBOX_BINARY_DIR}/${page}.1.template" "${made}/${page}.1" @ONLY)
+  # Compressed as Debian wants man pages, with no name or time in the header.
+  execute_process(COMMAND gzip -9n "${made}/${page}.1" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress the man page ${page}.1")
+  endif()
+  file(INSTALL DESTINATION "${prefix}/${DICTUMBOX_MANDIR}/man1" TYPE FILE
+    FILES "${made}/${page}.1.gz")
+endforeach()
 
 # systemd splits a command line at blanks: a path with one is quoted.
 set(PROGRAM "${BINDIR}/dictumbox")
@@ -32,9 +34,12 @@ endif()
 set(units "${DICTUMBOX_SOURCE_DIR}/examples/systemd")
 configure_file("${units}/dictumbox.service.in" "${made}/system/dictumbox.service" @ONLY)
 configure_file("${units}/dictumbox-user.service.in" "${made}/user/dictumbox.service" @ONLY)
+configure_file("${units}/dictumbox@.service.in" "${made}/system/dictumbox@.service" @ONLY)
 configure_file("${units}/dictumbox.timer" "${made}/system/dictumbox.timer" COPYONLY)
+configure_file("${units}/dictumbox@.timer" "${made}/system/dictumbox@.timer" COPYONLY)
 configure_file("${units}/dictumbox.timer" "${made}/user/dictumbox.timer" COPYONLY)
 file(INSTALL DESTINATION "${EXAMPLES}/systemd" TYPE FILE
-  FILES "${made}/system/dictumbox.service" "${made}/system/dictumbox.timer")
+  FILES "${made}/system/dictumbox.service" "${made}/system/dictumbox.timer"
+  "${made}/system/dictumbox@.service" "${made}/system/dictumbox@.timer")
 file(INSTALL DESTINATION "${EXAMPLES}/systemd/user" TYPE FILE
   FILES "${made}/user/dictumbox.service" "${made}/user/dictumbox.timer")

@@ -97,14 +97,31 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return Open(name, access, false, handle);
 }
 
+// Held open by another program only where the test says so.
+bool HeldOpenElsewhere(const char* name, Access, int milliseconds) {
+  return FileHeldOpen(name, milliseconds);
+}
+
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   *same = Opened(one).bytes == Opened(other).bytes;
+  return kNoFailure;
+}
+
+// The memory host's files have no owners.
+uint16_t SharingOf(FileHandle, Sharing* sharing) {
+  *sharing = {false, 0, 0};
   return kNoFailure;
 }
 
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   *copy = static_cast<FileHandle>(state.handles.size());
   state.handles.push_back(Opened(file));
+  return kNoFailure;
+}
+
+// Memory has no client caches to pass: the held file's own handle serves.
+uint16_t OpenPastCaches(FileHandle, const char*, FileHandle* fresh) {
+  *fresh = kNoHandle;
   return kNoFailure;
 }
 
@@ -174,6 +191,9 @@ uint16_t ReleaseHandle(FileHandle handle) {
   return CountCall(Call::kReleaseHandle);
 }
 
+// Files in memory have no modes or groups.
+void ModelNewFilesOn(FileHandle) {}
+
 // Names are taken as they are written: there is no folder to read.
 void ExpectName(const char*) {}
 
@@ -192,8 +212,12 @@ const FileCalls kFileCalls = {
     .release_handle = ReleaseHandle,
     .expect_name = ExpectName,
     .open_existing = OpenExisting,
+    .held_open_elsewhere = HeldOpenElsewhere,
+    .model_new_files_on = ModelNewFilesOn,
     .is_same_file = IsSameFile,
     .share_open_file = ShareOpenFile,
+    .open_past_caches = OpenPastCaches,
+    .sharing_of = SharingOf,
 };
 
 }  // namespace host::memory

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "host/descriptor-posix.h"
 #include "host/failure_codes.h"
 #include "host/files.h"
@@ -16,6 +18,45 @@
 #include "host/retrying-posix.h"
 
 namespace host::platform {
+namespace {
+
+// Reads that pass the caches (O_DIRECT) must come into memory, and from a
+// place in the file, aligned to the device's blocks: this covers them all.
+constexpr int kDirectBlock = 4096;
+
+// The one handle read past the caches (the pointer, once the run has its
+// turn), and the aligned buffer its reads come through.
+struct DirectReads {
+  int handle = -1;
+  alignas(kDirectBlock) uint8_t block[kDirectBlock];
+};
+DirectReads direct;
+
+// Reads the block that holds the handle's place and hands on the part of it
+// from there; a file system that refuses the aligned read after all is
+// read through its caches from then on.
+ssize_t ReadDirect(int handle, uint8_t* bytes, size_t capacity) {
+  off_t place = lseek(handle, 0, SEEK_CUR);
+  if (place < 0) return -1;
+  off_t start = place - place % kDirectBlock;
+  ssize_t got = pread(handle, direct.block, kDirectBlock, start);
+  if (got < 0 && errno == EINVAL) {
+    direct.handle = -1;
+    int flags = fcntl(handle, F_GETFL);
+    if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_DIRECT);
+    return read(handle, bytes, capacity);
+  }
+  if (got < 0) return -1;
+  ssize_t from = place - start;
+  ssize_t count = got > from ? got - from : 0;
+  if (static_cast<size_t>(count) > capacity)
+    count = static_cast<ssize_t>(capacity);
+  std::memcpy(bytes, direct.block + from, static_cast<size_t>(count));
+  if (lseek(handle, place + count, SEEK_SET) < 0) return -1;
+  return count;
+}
+
+}  // namespace
 
 uint16_t CodeForErrno(int error, Direction direction) {
   switch (error) {
@@ -72,6 +113,9 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return kNoFailure;
 }
 
+// A file here bars no other opener.
+bool HeldOpenElsewhere(const char*, Access, int) { return false; }
+
 uint16_t CodeForLastError(bool writing) {
   return CodeForErrno(errno,
                       writing ? Direction::kWriting : Direction::kReading);
@@ -86,6 +130,15 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return kNoFailure;
 }
 
+uint16_t SharingOf(FileHandle file, Sharing* sharing) {
+  struct stat info;
+  if (Retrying([&] { return fstat(static_cast<int>(file), &info); }) != 0)
+    return CodeForLastError(false);
+  *sharing = {true, static_cast<uint32_t>(info.st_mode & 07777),
+              static_cast<int64_t>(info.st_gid)};
+  return kNoFailure;
+}
+
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   int fd = Retrying(
       [&] { return fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0); });
@@ -94,11 +147,36 @@ uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   return kNoFailure;
 }
 
+uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh) {
+  *fresh = kNoHandle;
+  FileHandle opened = kNoHandle;
+  uint16_t code = platform::OpenExisting(name, Access::kRead, &opened);
+  bool same = false;
+  if (code == kNoFailure) code = platform::IsSameFile(file, opened, &same);
+  if (code != kNoFailure || !same) {
+    if (opened != kNoHandle) close(static_cast<int>(opened));
+    // A name that no longer leads to the held file: the caller reads that
+    // file through its own handle.
+    return code == kFileNotFound ? kNoFailure : code;
+  }
+  int handle = static_cast<int>(opened);
+  int flags = fcntl(handle, F_GETFL);
+  // Where the file system takes no O_DIRECT, the open alone still makes
+  // FUSE and NFS clients look again at what the server holds.
+  if (flags >= 0 && fcntl(handle, F_SETFL, flags | O_DIRECT) == 0)
+    direct.handle = handle;
+  *fresh = opened;
+  return kNoFailure;
+}
+
 uint16_t ReadBlock(FileHandle file, uint8_t* bytes, int capacity,
                    int* delivered) {
   int handle = static_cast<int>(file);
-  ssize_t got = Retrying(
-      [&] { return read(handle, bytes, static_cast<size_t>(capacity)); });
+  ssize_t got = Retrying([&] {
+    return handle == direct.handle
+               ? ReadDirect(handle, bytes, static_cast<size_t>(capacity))
+               : read(handle, bytes, static_cast<size_t>(capacity));
+  });
   if (got < 0) {
     *delivered = 0;
     return CodeForErrno(errno, Direction::kReading);
@@ -186,6 +264,7 @@ uint16_t SyncToDisk(FileHandle file) {
 
 uint16_t ReleaseHandle(FileHandle file) {
   int handle = static_cast<int>(file);
+  if (handle == direct.handle) direct.handle = -1;
   // Linux releases the handle even when close reports EINTR; never retried.
   if (close(handle) == 0 || errno == EINTR) return kNoFailure;
   return CodeForErrno(errno, Direction::kWriting);

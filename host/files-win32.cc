@@ -22,8 +22,34 @@ constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr int kLongestPath = 1024;
+// How often a file another program holds open is tried again.
+constexpr DWORD kHoldStepMilliseconds = 1;
 
 HANDLE Win(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The files the run has open, so that a run about to wait for a person can
+// let go of them all; a run never has more than a handful.
+constexpr int kMostOpenFiles = 16;
+struct Win32Files {
+  HANDLE open[kMostOpenFiles] = {};
+};
+Win32Files state;
+
+FileHandle Remember(HANDLE file) {
+  for (HANDLE& slot : state.open) {
+    if (slot == nullptr) {
+      slot = file;
+      break;
+    }
+  }
+  return reinterpret_cast<FileHandle>(file);
+}
+
+void Forget(HANDLE file) {
+  for (HANDLE& slot : state.open) {
+    if (slot == file) slot = nullptr;
+  }
+}
 
 uint16_t CodeForError(DWORD error) {
   if (error >= kFirstCriticalError && error <= kLastCriticalError)
@@ -97,21 +123,20 @@ bool IsOthersReparsePoint(const char* name) {
 
 namespace {
 
+DWORD Wanted(Access access) {
+  if (access == Access::kEmpty) return GENERIC_WRITE;
+  // The old bytes are read back if a commit falls short.
+  if (access == Access::kInPlace) return GENERIC_READ | GENERIC_WRITE;
+  return GENERIC_READ;
+}
+
 uint16_t Open(const char* name, Access access, bool may_create,
               FileHandle* handle, bool* is_device) {
   if (IsOthersReparsePoint(name)) return kAccessDenied;
-  DWORD wanted = GENERIC_READ;
-  DWORD disposition = OPEN_EXISTING;
-  if (access == Access::kEmpty) {
-    wanted = GENERIC_WRITE;
-    disposition = may_create ? OPEN_ALWAYS : OPEN_EXISTING;
-  } else if (access == Access::kInPlace) {
-    // The old bytes are read back if a commit falls short.
-    wanted = GENERIC_READ | GENERIC_WRITE;
-    disposition = may_create ? OPEN_ALWAYS : OPEN_EXISTING;
-  }
-  HANDLE file = CreateFileA(name, wanted, kShareAll, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD disposition =
+      access != Access::kRead && may_create ? OPEN_ALWAYS : OPEN_EXISTING;
+  HANDLE file = CreateFileA(name, Wanted(access), kShareAll, nullptr,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastCode();
   // A stream reads nothing but a file on a disk: CON, a pipe or a serial
   // port could hold the run for ever or feed it without end. A character
@@ -129,7 +154,7 @@ uint16_t Open(const char* name, Access access, bool may_create,
     CloseHandle(file);
     return code;
   }
-  *handle = reinterpret_cast<FileHandle>(file);
+  *handle = Remember(file);
   return kNoFailure;
 }
 
@@ -143,6 +168,23 @@ uint16_t OpenByName(const char* name, Access access, FileHandle* handle,
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   bool is_device = false;
   return Open(name, access, false, handle, &is_device);
+}
+
+bool HeldOpenElsewhere(const char* name, Access access, int milliseconds) {
+  // Another user's link is refused when the run opens it, not opened here.
+  if (IsOthersReparsePoint(name)) return false;
+  ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (;;) {
+    HANDLE file = CreateFileA(name, Wanted(access), kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return false;
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
+    if (GetTickCount64() >= until) return true;
+    Sleep(kHoldStepMilliseconds);
+  }
 }
 
 uint16_t CodeForLastError(bool) { return LastCode(); }
@@ -243,7 +285,15 @@ uint16_t SyncToDisk(FileHandle handle) {
 }
 
 uint16_t ReleaseHandle(FileHandle handle) {
+  Forget(Win(handle));
   return CloseHandle(Win(handle)) ? kNoFailure : LastCode();
+}
+
+void LetGoOfEveryFile() {
+  for (HANDLE& slot : state.open) {
+    if (slot != nullptr) CloseHandle(slot);
+    slot = nullptr;
+  }
 }
 
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
@@ -257,14 +307,32 @@ uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return kNoFailure;
 }
 
+// Windows keeps who may write a file in its access lists, not in bits.
+uint16_t SharingOf(FileHandle, Sharing* sharing) {
+  *sharing = {false, 0, 0};
+  return kNoFailure;
+}
+
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   HANDLE shared = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), Win(file), GetCurrentProcess(),
                        &shared, 0, FALSE, DUPLICATE_SAME_ACCESS))
     return CodeForLastError(false);
-  *copy = reinterpret_cast<FileHandle>(shared);
+  *copy = Remember(shared);
   return kNoFailure;
 }
+
+// A share's client caches only while the server's oplock lets it, and
+// the server breaks that lock before another client writes: the held
+// file's own handle serves.
+uint16_t OpenPastCaches(FileHandle, const char*, FileHandle* fresh) {
+  *fresh = kNoHandle;
+  return kNoFailure;
+}
+
+// A new file inherits its folder's access list, which is what the nodes'
+// accounts share on Windows.
+void ModelNewFilesOn(FileHandle) {}
 
 // Windows' names ignore case by themselves.
 void ExpectName(const char*) {}

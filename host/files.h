@@ -59,10 +59,40 @@ void ExpectName(const char* name);
 // never a device: the board's lock opens the pointer with it, and a run
 // that finds none makes none.
 uint16_t OpenExisting(const char* name, Access access, FileHandle* handle);
+// True while another program has the file open without the sharing the
+// run asks for, tried again for about milliseconds at most (none at 0):
+// Windows' sharing modes, as a BBS showing auto.asc to a caller through a
+// handle that shares reading only. The run waits for such a file as for a
+// held board. Never true where files have no sharing modes (POSIX), and
+// false for a missing file or any other failure, which the run's own open
+// reports.
+bool HeldOpenElsewhere(const char* name, Access access, int milliseconds);
+// A file the run creates from now on takes this file's read and write bits
+// for its group and others, and its group, whatever the umask, and never
+// more than it allows (its owner, the run's user, may always rewrite it): the
+// pointer, which the SysOp set up by hand for every node's account and
+// which has passed the rules against planted files. Where the group cannot
+// be given (an account outside it), the new file gets no group bits.
+void ModelNewFilesOn(FileHandle file);
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same);
 // A handle of its own on the same open file, which its release leaves
 // open (and locked) under the other.
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy);
+// A handle of its own on the file, opened afresh by its name, whose reads
+// pass the client's caches (O_DIRECT, into a buffer aligned as such reads
+// must be) where the file system takes that, and go through them where it
+// does not; *fresh is kNoHandle where the name now leads to another file.
+uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh);
+
+// Who may write an open file by its bits, for a board that several
+// accounts share: its permission bits and its group. Not kept where the
+// host has no such bits.
+struct Sharing {
+  bool kept;
+  uint32_t mode;
+  int64_t group;
+};
+uint16_t SharingOf(FileHandle handle, Sharing* sharing);
 
 }  // namespace host
 

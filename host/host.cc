@@ -22,8 +22,12 @@ const FileCalls kPlatformFiles = {
     .release_handle = platform::ReleaseHandle,
     .expect_name = platform::ExpectName,
     .open_existing = platform::OpenExisting,
+    .held_open_elsewhere = platform::HeldOpenElsewhere,
+    .model_new_files_on = platform::ModelNewFilesOn,
     .is_same_file = platform::IsSameFile,
     .share_open_file = platform::ShareOpenFile,
+    .open_past_caches = platform::OpenPastCaches,
+    .sharing_of = platform::SharingOf,
 };
 const ProcessCalls kPlatformProcess = {
     .keep_standard_handles_open = platform::KeepStandardHandlesOpen,
@@ -37,7 +41,10 @@ const ProcessCalls kPlatformProcess = {
 const LockCalls kPlatformLock = {
     .lock_pointer_byte = platform::LockPointerByte,
     .lock_folder = platform::LockFolder,
+    .let_go_of_pointer_lock = platform::LetGoOfPointerLock,
+    .locks_in_this_kernel = platform::LocksInThisKernel,
     .warn_no_board_lock = platform::WarnNoBoardLock,
+    .warn_where_locks_stay_local = platform::WarnWhereLocksStayLocal,
     .let_go_of_board_at_once = platform::LetGoOfBoardAtOnce,
     .monotonic_milliseconds = platform::MonotonicMilliseconds,
 };
@@ -104,12 +111,28 @@ uint16_t OpenExisting(const char* name, Access access, FileHandle* handle) {
   return installed.files->open_existing(name, access, handle);
 }
 
+bool HeldOpenElsewhere(const char* name, Access access, int milliseconds) {
+  return installed.files->held_open_elsewhere(name, access, milliseconds);
+}
+
+void ModelNewFilesOn(FileHandle file) {
+  installed.files->model_new_files_on(file);
+}
+
 uint16_t IsSameFile(FileHandle one, FileHandle other, bool* same) {
   return installed.files->is_same_file(one, other, same);
 }
 
 uint16_t ShareOpenFile(FileHandle file, FileHandle* copy) {
   return installed.files->share_open_file(file, copy);
+}
+
+uint16_t OpenPastCaches(FileHandle file, const char* name, FileHandle* fresh) {
+  return installed.files->open_past_caches(file, name, fresh);
+}
+
+uint16_t SharingOf(FileHandle handle, Sharing* sharing) {
+  return installed.files->sharing_of(handle, sharing);
 }
 
 void KeepStandardHandlesOpen() {
@@ -139,16 +162,31 @@ void EndProcess(int status) {
 }
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
-                         LockOutcome* outcome, bool* not_kept) {
-  return installed.lock->lock_pointer_byte(pointer, shared, milliseconds,
+                         LockWait* wait, LockOutcome* outcome, bool* not_kept) {
+  return installed.lock->lock_pointer_byte(pointer, shared, milliseconds, wait,
                                            outcome, not_kept);
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
-  return installed.lock->lock_folder(milliseconds, outcome, not_kept);
+uint16_t LockFolder(int milliseconds, LockWait* wait, LockOutcome* outcome,
+                    bool* not_kept) {
+  return installed.lock->lock_folder(milliseconds, wait, outcome, not_kept);
 }
 
-void WarnNoBoardLock() { installed.lock->warn_no_board_lock(); }
+void LetGoOfPointerLock(FileHandle pointer) {
+  installed.lock->let_go_of_pointer_lock(pointer);
+}
+
+bool LocksInThisKernel(FileHandle file) {
+  return installed.lock->locks_in_this_kernel(file);
+}
+
+void WarnNoBoardLock(bool folder_unreadable) {
+  installed.lock->warn_no_board_lock(folder_unreadable);
+}
+
+void WarnWhereLocksStayLocal() {
+  installed.lock->warn_where_locks_stay_local();
+}
 
 void LetGoOfBoardAtOnce() { installed.lock->let_go_of_board_at_once(); }
 

@@ -25,8 +25,12 @@ struct FileCalls {
   decltype(ReleaseHandle)* release_handle;
   decltype(ExpectName)* expect_name;
   decltype(OpenExisting)* open_existing;
+  decltype(HeldOpenElsewhere)* held_open_elsewhere;
+  decltype(ModelNewFilesOn)* model_new_files_on;
   decltype(IsSameFile)* is_same_file;
   decltype(ShareOpenFile)* share_open_file;
+  decltype(OpenPastCaches)* open_past_caches;
+  decltype(SharingOf)* sharing_of;
 };
 struct ProcessCalls {
   decltype(KeepStandardHandlesOpen)* keep_standard_handles_open;
@@ -41,7 +45,10 @@ struct ProcessCalls {
 struct LockCalls {
   decltype(LockPointerByte)* lock_pointer_byte;
   decltype(LockFolder)* lock_folder;
+  decltype(LetGoOfPointerLock)* let_go_of_pointer_lock;
+  decltype(LocksInThisKernel)* locks_in_this_kernel;
   decltype(WarnNoBoardLock)* warn_no_board_lock;
+  decltype(WarnWhereLocksStayLocal)* warn_where_locks_stay_local;
   decltype(LetGoOfBoardAtOnce)* let_go_of_board_at_once;
   decltype(MonotonicMilliseconds)* monotonic_milliseconds;
 };

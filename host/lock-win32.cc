@@ -44,23 +44,40 @@ HANDLE MakeMutex() {
   return nullptr;
 }
 
-HANDLE mutex = nullptr;
+// What the lock keeps for the whole run: the folder's mutex, made at its
+// first lock, and whether the run holds it; and the pointer whose byte the
+// run holds (the streams' handles share its open file, so closing this one
+// alone would keep the lock).
+struct Win32Lock {
+  HANDLE mutex = nullptr;
+  bool mutex_held = false;
+  HANDLE locked_pointer = nullptr;
+};
+Win32Lock state;
+
+OVERLAPPED LockedPlace() {
+  OVERLAPPED place = {};
+  place.Offset = static_cast<DWORD>(kLockedByteOffset & 0xFFFFFFFF);
+  place.OffsetHigh = static_cast<DWORD>(kLockedByteOffset >> 32);
+  return place;
+}
 
 }  // namespace
 
 uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
-                         LockOutcome* outcome, bool* not_kept) {
+                         LockWait*, LockOutcome* outcome, bool* not_kept) {
   // Windows' byte-range locks have no wait with a bound: short tries,
-  // until the slice is over by the clock.
+  // until the slice is over by the clock, which no signal interrupts.
   int64_t until = MonotonicMilliseconds() + milliseconds;
   for (;;) {
-    OVERLAPPED place = {};
-    place.Offset = static_cast<DWORD>(kLockedByteOffset & 0xFFFFFFFF);
-    place.OffsetHigh = static_cast<DWORD>(kLockedByteOffset >> 32);
+    OVERLAPPED place = LockedPlace();
     DWORD flags =
         LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
     *outcome = LockOutcome::kTaken;
-    if (LockFileEx(Win(pointer), flags, 0, 1, 0, &place)) return kNoFailure;
+    if (LockFileEx(Win(pointer), flags, 0, 1, 0, &place)) {
+      state.locked_pointer = Win(pointer);
+      return kNoFailure;
+    }
     DWORD error = GetLastError();
     *outcome = LockOutcome::kHeldElsewhere;
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
@@ -73,29 +90,48 @@ uint16_t LockPointerByte(FileHandle pointer, bool shared, int milliseconds,
   }
 }
 
-uint16_t LockFolder(int milliseconds, LockOutcome* outcome, bool* not_kept) {
-  if (mutex == nullptr) mutex = MakeMutex();
-  if (mutex == nullptr) {
+uint16_t LockFolder(int milliseconds, LockWait*, LockOutcome* outcome,
+                    bool* not_kept) {
+  if (state.mutex == nullptr) state.mutex = MakeMutex();
+  if (state.mutex == nullptr) {
     *not_kept = true;
     return CodeForLastError(false);
   }
-  DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(milliseconds));
+  DWORD waited =
+      WaitForSingleObject(state.mutex, static_cast<DWORD>(milliseconds));
   // A run that ended without letting go leaves the mutex abandoned: taken.
   *outcome = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED
                  ? LockOutcome::kTaken
                  : LockOutcome::kHeldElsewhere;
+  state.mutex_held = *outcome == LockOutcome::kTaken;
   return waited == WAIT_FAILED ? CodeForLastError(false) : kNoFailure;
 }
 
-void WarnNoBoardLock() {
+void LetGoOfPointerLock(FileHandle pointer) { ReleaseHandle(pointer); }
+
+// Windows waits the same way on every file system, and a share's client
+// caches only what the server's oplocks let it.
+bool LocksInThisKernel(FileHandle) { return true; }
+
+void WarnWhereLocksStayLocal() {}
+
+void LetGoOfBoardAtOnce() {
+  if (state.locked_pointer != nullptr) {
+    OVERLAPPED place = LockedPlace();
+    UnlockFileEx(state.locked_pointer, 0, 1, 0, &place);
+  }
+  // Only the thread that holds a mutex can let go of it: the run's own,
+  // which is the one that ends or waits.
+  if (state.mutex_held) ReleaseMutex(state.mutex);
+  if (state.mutex != nullptr) CloseHandle(state.mutex);
+  state = Win32Lock{};
+}
+
+void WarnNoBoardLock(bool) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNoLockWarning,
             sizeof kNoLockWarning - 1, &written, nullptr);
 }
-
-// A Windows run is ended from its console's own thread, which waits on no
-// terminal: its locks go with the process.
-void LetGoOfBoardAtOnce() {}
 
 int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(GetTickCount64());

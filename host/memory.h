@@ -68,6 +68,15 @@ void ResetProcess();
 // in the tests' own time, and the milliseconds it lasted add up here.
 void HoldBoardElsewhere(bool held);
 int MillisecondsPaused();
+// Holds that let go of themselves once the tests' time reaches the
+// milliseconds given (never where negative): another run's of the board,
+// and another program's of one file, held open without the sharing a run
+// needs (Windows' sharing modes).
+void EndBoardHoldAt(int milliseconds);
+void HoldFileOpenUntil(const std::string& name, int milliseconds);
+// The files' answer for that file: true while it still holds after a wait
+// of about milliseconds, which passes in the tests' time.
+bool FileHeldOpen(const char* name, int milliseconds);
 void ResetLock();
 
 }  // namespace host::memory

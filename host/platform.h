@@ -25,10 +25,19 @@ decltype(host::SyncToDisk) SyncToDisk;
 decltype(host::ReleaseHandle) ReleaseHandle;
 decltype(host::ExpectName) ExpectName;
 decltype(host::OpenExisting) OpenExisting;
+decltype(host::HeldOpenElsewhere) HeldOpenElsewhere;
+decltype(host::ModelNewFilesOn) ModelNewFilesOn;
 decltype(host::IsSameFile) IsSameFile;
 decltype(host::ShareOpenFile) ShareOpenFile;
+decltype(host::OpenPastCaches) OpenPastCaches;
+decltype(host::SharingOf) SharingOf;
 // The failure code for the host's last error, which the lock reports too.
 uint16_t CodeForLastError(bool writing);
+// Closes every file the run still has open, passing nothing on: for a run
+// that is done with its files but waits a while longer (for a key), during
+// which another program must be able to open them as it could open a file
+// no one holds. Windows only, where a file open for writing bars others.
+void LetGoOfEveryFile();
 
 decltype(host::KeepStandardHandlesOpen) KeepStandardHandlesOpen;
 decltype(host::HoldEnds) HoldEnds;
@@ -44,7 +53,10 @@ FileHandle StandardErrorHandle();
 
 decltype(host::LockPointerByte) LockPointerByte;
 decltype(host::LockFolder) LockFolder;
+decltype(host::LetGoOfPointerLock) LetGoOfPointerLock;
+decltype(host::LocksInThisKernel) LocksInThisKernel;
 decltype(host::WarnNoBoardLock) WarnNoBoardLock;
+decltype(host::WarnWhereLocksStayLocal) WarnWhereLocksStayLocal;
 decltype(host::LetGoOfBoardAtOnce) LetGoOfBoardAtOnce;
 decltype(host::MonotonicMilliseconds) MonotonicMilliseconds;
 

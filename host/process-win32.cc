@@ -66,6 +66,11 @@ bool OwnsAVisibleWindow(HANDLE input) {
 void HoldOwnWindowOpen(int status) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (!OwnsAVisibleWindow(input)) return;
+  // The wait is the SysOp's, not the board's: another node's run goes on
+  // at once, and a BBS may show the display to a caller. A fatal stop's
+  // files stay as the stop left them.
+  LetGoOfBoardAtOnce();
+  LetGoOfEveryFile();
   HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);

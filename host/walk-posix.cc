@@ -23,6 +23,14 @@ namespace host::platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+// What a new file has until its model's bits are given: nobody else's.
+constexpr mode_t kUnmodelledMode = 0600;
+// The owner, the run's user, may always read and rewrite what it made (it
+// could give itself the bits anyway); the group's and others' bits are
+// the model's.
+constexpr mode_t kOwnersBits = 0600;
+constexpr mode_t kOthersReadAndWriteBits = 0066;
+constexpr mode_t kGroupBits = 0070;
 // As many links as the kernel itself follows before it calls it a loop.
 constexpr int kMostLinks = 40;
 // A handle that names a file without opening it: nothing can block on it,
@@ -80,27 +88,93 @@ bool LinkIsTrusted(const struct stat& link) {
   return link.st_uid == geteuid() || link.st_uid == 0;
 }
 
-// A second name of a file says nothing of who gave it: with the kernel's
-// rule off, anyone who may write the folder can link any file there, root's
-// own included. So a file with more than one name is used only where nobody
-// but root and the folder's owner may add names, and then only when that
-// owner could not have used it against the run: the folder is the running
-// user's or root's, or the file is the folder owner's own.
-bool PlantedHardLink(const struct stat& file, const struct stat& folder) {
-  if (file.st_nlink <= 1) return false;
-  if (OthersMayWrite(folder)) return true;
-  bool owner_is_trusted = folder.st_uid == geteuid() || folder.st_uid == 0;
-  return !owner_is_trusted && file.st_uid != folder.st_uid;
+// What decides whether someone other than the run's user, root or the
+// folder's owner could have given a file its name in its folder.
+struct Placement {
+  bool second_name;
+  bool others_may_write;  // a group or other write bit on the folder
+  bool shared_sticky;     // sticky, and others may write
+  // The folder is the running user's or root's: nobody else adds names.
+  bool folder_trusted;
+  bool runs_own;       // the file is the running user's
+  bool folder_owners;  // the file is the folder owner's
+  // The running user, not root, owns the folder: what is in it is theirs
+  // to have put there.
+  bool run_owns_folder;
+};
+
+Placement PlacementOf(const struct stat& file, const struct stat& folder) {
+  uid_t user = geteuid();
+  bool others = OthersMayWrite(folder);
+  return {file.st_nlink > 1,
+          others,
+          others && (folder.st_mode & S_ISVTX) != 0,
+          folder.st_uid == user || folder.st_uid == 0,
+          file.st_uid == user,
+          file.st_uid == folder.st_uid,
+          folder.st_uid == user && user != 0};
 }
 
-// In a sticky folder that others may write (as /tmp, or a drop folder), a
-// name another user added under a board's name (QUOTES.BBS beside quotes.bbs)
-// is used only when it is the running user's or the folder owner's.
-bool PlantedFile(const struct stat& file, const struct stat& folder) {
-  bool shared_sticky =
-      (folder.st_mode & S_ISVTX) != 0 && OthersMayWrite(folder);
-  return shared_sticky && file.st_uid != geteuid() &&
-         file.st_uid != folder.st_uid;
+enum Kind : uint8_t {
+  kLink = 1,
+  kRegularFile = 2,
+  // A device, a FIFO or a socket: the board's account can make none, but
+  // it can give a second name to root's, or move one in from a /dev of
+  // its own; a root run would write the display into a disk, the kernel's
+  // log or a terminal.
+  kNode = 4,
+};
+
+uint8_t KindOf(const struct stat& file) {
+  if (S_ISLNK(file.st_mode)) return kLink;
+  return S_ISREG(file.st_mode) ? kRegularFile : kNode;
+}
+
+// Each row refuses the kinds it names where its test holds.
+const struct {
+  uint8_t kinds;
+  bool (*refuses)(const Placement&);
+} kOwnershipRules[] = {
+    // Another name given to a file in a folder others may write could be a
+    // link to any file of yours or root's.
+    {kLink | kRegularFile,
+     [](const Placement& p) { return p.second_name && p.others_may_write; }},
+    // Where only the folder's owner adds names, the owner must be the run's
+    // user or root, or the file the owner's own.
+    {kLink | kRegularFile,
+     [](const Placement& p) {
+       return p.second_name && !p.folder_trusted && !p.folder_owners;
+     }},
+    // In a shared sticky folder (/tmp, a drop folder), a name another user
+    // added under a board's name (QUOTES.BBS beside quotes.bbs).
+    {kRegularFile,
+     [](const Placement& p) {
+       return p.shared_sticky && !p.runs_own && !p.folder_owners;
+     }},
+    // A node is written only where nobody but its folder's owner could have
+    // put it: one name, a folder only its owner may write, and the node the
+    // owner's own where the owner is neither root nor the run's user. The
+    // SysOp's own devices (auto.asc -> /dev/null) pass; a run in its own
+    // folder keeps what it put there.
+    {kNode,
+     [](const Placement& p) { return !p.run_owns_folder && p.second_name; }},
+    {kNode,
+     [](const Placement& p) {
+       return !p.run_owns_folder && p.others_may_write;
+     }},
+    {kNode,
+     [](const Placement& p) {
+       return !p.run_owns_folder && !p.folder_trusted && !p.folder_owners;
+     }},
+};
+
+bool PlacedByAnother(const struct stat& file, const struct stat& folder) {
+  Placement placement = PlacementOf(file, folder);
+  uint8_t kind = KindOf(file);
+  for (const auto& rule : kOwnershipRules) {
+    if ((rule.kinds & kind) != 0 && rule.refuses(placement)) return true;
+  }
+  return false;
 }
 
 // Where the walk along a name stands: an O_PATH handle of the folder the
@@ -127,7 +201,7 @@ uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
   struct stat folder;
   if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
     return CodeForErrno(errno, Direction::kReading);
-  if (!LinkIsTrusted(info) || PlantedHardLink(info, folder))
+  if (!LinkIsTrusted(info) || PlacedByAnother(info, folder))
     return kAccessDenied;
   if (++walk.links > kMostLinks) return kGeneralFailure;  // a loop of links
   char target[PATH_MAX];
@@ -142,6 +216,32 @@ uint16_t FollowLink(Walk& walk, int link, const struct stat& info,
     walk.path[length] = '/';
     std::memcpy(walk.path + length + 1, rest, rest_length + 1);
   }
+  return kNoFailure;
+}
+
+// What the walk keeps for the whole run: the proc file system, opened once
+// and known by its type (a folder named /proc that is anything else, a
+// chroot's plain folder or a tmpfs over it, holds whatever its owner put
+// there, links to root's files included); and the model a new file takes
+// its bits and group from (ModelNewFilesOn).
+struct PosixWalk {
+  bool proc_tried = false;
+  int proc = -1;
+  bool model_given = false;
+  mode_t model_mode = 0;
+  gid_t model_group = 0;
+};
+PosixWalk state;
+
+// Gives a file the run has just made its model's group, then its bits.
+uint16_t TakeModel(int file) {
+  mode_t mode = state.model_mode;
+  if (Retrying([&] {
+        return fchown(file, static_cast<uid_t>(-1), state.model_group);
+      }) != 0)
+    mode &= ~kGroupBits;
+  if (Retrying([&] { return fchmod(file, mode); }) != 0)
+    return CodeForErrno(errno, Direction::kWriting);
   return kNoFailure;
 }
 
@@ -161,7 +261,7 @@ uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
   Descriptor file(Retrying([&] {
     return openat(at, name,
                   FlagsFor(access) | kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW,
-                  kNewFileMode);
+                  state.model_given ? kUnmodelledMode : kNewFileMode);
   }));
   if (!file) {
     int error = errno;
@@ -171,6 +271,8 @@ uint16_t Create(Walk& walk, const char* name, Access access, Descriptor* handle,
   }
   if (as_read && Retrying([&] { return fstat(at, &folder); }) == 0)
     KeepFolderAsRead(folder);
+  if (state.model_given) code = TakeModel(file.get());
+  if (code != kNoFailure) return code;
   code = PutFolderOnDisk(std::move(folder_to_flush));
   if (code != kNoFailure) return code;
   *handle = std::move(file);
@@ -184,17 +286,9 @@ bool Block(int fd) {
          Retrying([&] { return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) == 0;
 }
 
-// The proc file system, opened once and known by its type: a folder named
-// /proc that is anything else (a chroot's plain folder, a tmpfs over it)
-// holds whatever its owner put there, links to root's files included.
-struct {
-  bool tried = false;
-  int handle = -1;
-} proc;
-
 int ProcHandle() {
-  if (proc.tried) return proc.handle;
-  proc.tried = true;
+  if (state.proc_tried) return state.proc;
+  state.proc_tried = true;
   Descriptor handle(Retrying([] {
     return open("/proc", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   }));
@@ -203,8 +297,8 @@ int ProcHandle() {
                  kind.f_type != PROC_SUPER_MAGIC))
     handle.reset();
   // Kept for the whole run.
-  proc.handle = handle.release();
-  return proc.handle;
+  state.proc = handle.release();
+  return state.proc;
 }
 
 // Opens the very file a look-up handle names, through the process's own
@@ -232,8 +326,7 @@ uint16_t OpenLast(Walk& walk, const char* name, int look,
   struct stat folder;
   if (Retrying([&] { return fstat(walk.folder.get(), &folder); }) != 0)
     return CodeForErrno(errno, Direction::kReading);
-  if (regular && (PlantedHardLink(info, folder) || PlantedFile(info, folder)))
-    return kAccessDenied;
+  if (PlacedByAnother(info, folder)) return kAccessDenied;
   // Opening a device must not wait on a modem line.
   int flags = FlagsFor(access) | kOpenFlags | (device ? O_NONBLOCK : 0);
   Descriptor file(Reopen(look, flags));
@@ -356,6 +449,14 @@ bool TakeStep(Walk& walk, uint16_t* code) {
 }
 
 }  // namespace
+
+void ModelNewFilesOn(FileHandle file) {
+  struct stat info;
+  state.model_given =
+      Retrying([&] { return fstat(static_cast<int>(file), &info); }) == 0;
+  state.model_mode = kOwnersBits | (info.st_mode & kOthersReadAndWriteBits);
+  state.model_group = info.st_gid;
+}
 
 // Walks the name a part at a time from the current folder, every part
 // looked up without following it: a link met anywhere, in the last part or

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -33,6 +34,7 @@ using testing_support::AsNobody;
 using testing_support::Board;
 using testing_support::ChildLimits;
 using testing_support::ExpectFatalMessage;
+using testing_support::FatalLocation;
 using testing_support::FileExists;
 using testing_support::FinishDictumbox;
 using testing_support::HaveNobody;
@@ -43,6 +45,7 @@ using testing_support::RunResult;
 using testing_support::ScopedTempDir;
 using testing_support::StartDictumbox;
 using testing_support::StartedRun;
+using testing_support::WaitUntilRunHasOpen;
 using testing_support::WriteBoard;
 using testing_support::WriteFile;
 
@@ -232,6 +235,123 @@ TEST(BoardSafetyTest, RunsStartedTogetherTakeTurns) {
   ExpectRunsTakeTurns(dir, ChildLimits{}, 50);
 }
 
+// Nodes that run as several accounts of one group, set up as the README
+// says (the board's folder and pointer.ndx the group's to write): a display
+// file that a run has to make, on a new board or after the SysOp deleted
+// it, is one every other node's run may rewrite, whatever the umask. Two
+// accounts take turns, then start together, each round from a board
+// without auto.asc; every run advances the pointer.
+TEST(BoardSafetyTest, AccountsOfOneGroupShareABoardWithoutADisplayFile) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "two accounts of one group, made by the test, take root";
+  // Accounts of the test's own, each with a primary group of its own.
+  constexpr unsigned kNodes = 4300;
+  constexpr int kAccounts[] = {4301, 4302};
+  const struct {
+    mode_t folder_mode;
+    int mask;
+  } kCases[] = {{02770, 022}, {02770, 077}, {0770, 022}, {0770, 077}};
+  constexpr int kQuotes = 7;
+  constexpr int kRunsAtOnce = 8;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "folder " << std::oct << c.folder_mode
+                                    << ", umask " << c.mask);
+    ScopedTempDir dir;
+    WriteBoard(dir, TakingTurnsBoard());
+    for (const char* name : {"", "/dix.cfg", "/quotes.bbs", "/pointer.ndx"})
+      ASSERT_EQ(chown((dir.path() + name).c_str(), kAccounts[0], kNodes), 0);
+    for (const char* name : {"dix.cfg", "quotes.bbs"})
+      chmod(dir.File(name).c_str(), 0640);
+    chmod(dir.File("pointer.ndx").c_str(), 0660);
+    ASSERT_EQ(chmod(dir.path().c_str(), c.folder_mode), 0);
+    auto limits_of = [&](int account) {
+      ChildLimits limits;
+      limits.account_user = account;
+      limits.account_group = account;
+      limits.account_groups = {kNodes};
+      limits.file_mode_mask = c.mask;
+      return limits;
+    };
+    int runs = 0;
+    auto expect_advanced = [&] {
+      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+                std::to_string(2 * (runs % kQuotes) + 1) + "\r\n");
+      struct stat display;
+      ASSERT_EQ(stat(dir.File("auto.asc").c_str(), &display), 0);
+      EXPECT_EQ(display.st_mode & 07777, 0660u);
+      EXPECT_EQ(display.st_gid, kNodes);
+    };
+    // Taking turns; the SysOp deletes the display file now and then.
+    for (int turn = 0; turn < 6; ++turn) {
+      if (turn % 3 == 0) unlink(dir.File("auto.asc").c_str());
+      RunResult run =
+          RunDictumbox(dir.path(), {}, limits_of(kAccounts[turn % 2]));
+      EXPECT_EQ(run.status, 0)
+          << "turn " << turn << ": " << run.standard_output;
+      ++runs;
+      expect_advanced();
+    }
+    // At once, on a board whose display file is gone again.
+    unlink(dir.File("auto.asc").c_str());
+    std::vector<StartedRun> started;
+    for (int i = 0; i < kRunsAtOnce; ++i)
+      started.push_back(
+          StartDictumbox(dir.path(), {}, limits_of(kAccounts[i % 2])));
+    for (const StartedRun& run : started) {
+      RunResult result = FinishDictumbox(run);
+      EXPECT_EQ(result.status, 0) << result.standard_output;
+      ++runs;
+    }
+    expect_advanced();
+  }
+}
+
+// The SysOp makes pointer.ndx while runs go on: a run that found none, and
+// has gone on to make its display file, sees it appear and takes its turn
+// on it before it reads it, so it never posts the quote of a run started
+// after the pointer was made; every run advances the pointer once. A long
+// header keeps the first run making its display file while the pointer
+// appears and the next runs start, and long quotes keep each run a while
+// between its read of the pointer and its rewrite.
+TEST(BoardSafetyTest, PointerMadeWhileRunsGoOnIsAdvancedOncePerRun) {
+  constexpr int kQuotes = 3;
+  // Counted lines of each quote with its separator, within the 16 bits.
+  constexpr int kQuoteLines = 10001;
+  constexpr int kRunsAfter = 4;
+  Board board;
+  board.config = std::string(512 * 1024, 'h') + "\r\n3\r\n";
+  board.quotes.clear();
+  for (int quote = 0; quote < kQuotes; ++quote) {
+    for (int line = 1; line < kQuoteLines; ++line)
+      board.quotes += std::string(12, 'a' + quote) + "\r\n";
+    board.quotes += "*\r\n";
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ScopedTempDir dir;
+    WriteBoard(dir, board);
+    unlink(dir.File("pointer.ndx").c_str());
+    std::vector<StartedRun> runs = {StartDictumbox(dir.path())};
+    // It found no pointer once it makes the display file.
+    ASSERT_TRUE(WaitUntilRunHasOpen(runs[0], dir.File("auto.asc")));
+    // Made whole, then named, as an editor or a SysOp's mv makes it.
+    WriteFile(dir.File("new.ndx"), "1\r\n");
+    ASSERT_EQ(
+        rename(dir.File("new.ndx").c_str(), dir.File("pointer.ndx").c_str()),
+        0);
+    for (int i = 0; i < kRunsAfter; ++i)
+      runs.push_back(StartDictumbox(dir.path()));
+    for (const StartedRun& run : runs) {
+      RunResult result = FinishDictumbox(run);
+      EXPECT_EQ(result.status, 0) << result.standard_output;
+    }
+    // Past the last quote's separator, one run shows the fallback quote.
+    int next = (1 + kRunsAfter) % (kQuotes + 1);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
+              std::to_string(next * kQuoteLines + 1) + "\r\n");
+  }
+}
+
 // A drop folder that may be searched and written but not read: the lock on
 // the pointer still keeps the runs apart.
 TEST(BoardSafetyTest, RunsInAFolderThatMayNotBeReadTakeTurns) {
@@ -303,16 +423,23 @@ TEST(BoardSafetyTest, ShippedProgramWaitsItsTenSecondsForAHeldBoard) {
 
 // A run that holds the board for a few seconds, as a long quote on a slow
 // terminal does: the next run waits its turn and then does its whole job.
+// The hold is counted from the moment the run is seen waiting, so a slow
+// start changes nothing.
 TEST(BoardSafetyTest, BoardHeldForAFewSecondsIsWaitedFor) {
   ScopedTempDir dir;
   WriteBoard(dir, Board{});
   int holder = HoldBoard(dir.path());
   StartedRun started = StartDictumbox(dir.path());
-  // Well within the wait a run allows, far beyond a few polls.
+  // The run has the pointer open only once it stands at the lock.
+  bool waiting = WaitUntilRunHasOpen(started, dir.File("pointer.ndx"));
+  // Well within the wait a run allows, far beyond a few of its slices.
   std::this_thread::sleep_for(
-      std::chrono::milliseconds(host::kLongestLockWaitMilliseconds * 3 / 10));
+      std::chrono::milliseconds(host::kLongestLockWaitMilliseconds / 5));
+  EXPECT_FALSE(FileExists(dir.File("auto.asc")))
+      << "the run went on while the board was held";
   close(holder);
   RunResult run = FinishDictumbox(started);
+  EXPECT_TRUE(waiting) << "the run ended before it waited";
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
 }
@@ -377,6 +504,21 @@ TEST(BoardSafetyTest, HardLinksAnotherUserMayHavePlantedAreRefused) {
       }
     }
   }
+}
+
+// Gives the board's folder its owner and mode, runs root's run or
+// nobody's in it, and expects the status, with the pointer moved on only
+// where the run ended well.
+RunResult RunInFolderOf(const ScopedTempDir& dir, uid_t owner, mode_t mode,
+                        bool run_as_root, int status) {
+  EXPECT_EQ(chown(dir.path().c_str(), owner, 0), 0);
+  EXPECT_EQ(chmod(dir.path().c_str(), mode), 0);
+  ChildLimits limits;
+  limits.as_nobody = !run_as_root;
+  RunResult run = RunDictumbox(dir.path(), {}, limits);
+  EXPECT_EQ(run.status, status) << run.standard_output;
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), status == 0 ? "4\r\n" : "1\r\n");
+  return run;
 }
 
 // Who may have given the pointer its name: the folder's owner and its
@@ -451,14 +593,7 @@ TEST(BoardSafetyTest, PointerIsUsedOnlyWhereNobodyElseCouldHaveNamedIt) {
       ASSERT_EQ(
           link(dir.File("pointer.ndx").c_str(), dir.File("second").c_str()), 0);
     }
-    ASSERT_EQ(chown(dir.path().c_str(), folder_uid, 0), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), c.folder_mode), 0);
-    ChildLimits limits;
-    limits.as_nobody = !c.run_as_root;
-    RunResult run = RunDictumbox(dir.path(), {}, limits);
-    EXPECT_EQ(run.status, c.status) << run.standard_output;
-    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")),
-              c.status == 0 ? "4\r\n" : "1\r\n");
+    RunInFolderOf(dir, folder_uid, c.folder_mode, c.run_as_root, c.status);
   }
 }
 
@@ -575,7 +710,9 @@ TEST(BoardSafetyTest, OthersLinkOnTheWayToOwnLinksTargetIsRefused) {
 }
 
 // A program that holds a lease (an NFS server's delegation, Samba's oplock)
-// is asked to let go, and the run waits for it as any open would.
+// is asked to let go, and the run waits for it as any open would. The
+// holder lets go only once the test has seen the run still waiting after
+// the holder was asked, so nothing hangs on the machine's speed.
 TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
   const struct {
     const char* name;
@@ -592,8 +729,9 @@ TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
     WriteFile(dir.File("auto.asc"), "old");
-    int told[2];
+    int told[2], go[2];
     ASSERT_EQ(pipe(told), 0);
+    ASSERT_EQ(pipe(go), 0);
     pid_t holder = fork();
     if (holder == 0) {
       sigset_t broken;
@@ -606,26 +744,36 @@ TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
       if (write(told[1], &state, 1) != 1 || state == 'n') _exit(1);
       int signal_number = 0;
       sigwait(&broken, &signal_number);
-      usleep(200 * 1000);  // a holder takes its time
+      state = 'b';  // asked to let go
+      if (write(told[1], &state, 1) != 1 || read(go[0], &state, 1) != 1)
+        _exit(1);
       state = fcntl(file, F_SETLEASE, F_UNLCK) == 0 ? 'r' : 'n';
       _exit(write(told[1], &state, 1) == 1 ? 0 : 1);
     }
     close(told[1]);
+    close(go[0]);
     char state = 0;
     ASSERT_EQ(read(told[0], &state, 1), 1);
     if (state != 'h') {
       waitpid(holder, nullptr, 0);
       close(told[0]);
+      close(go[1]);
       GTEST_SKIP() << "this file system grants no leases";
     }
-    ChildLimits limits;
-    limits.seconds_allowed = 20;
-    RunResult run = RunDictumbox(dir.path(), {}, limits);
+    StartedRun started = StartDictumbox(dir.path());
     EXPECT_EQ(read(told[0], &state, 1), 1);
-    EXPECT_EQ(state, 'r') << "the holder was asked to let go";
+    EXPECT_EQ(state, 'b') << "the holder was asked to let go";
+    // Asked, and not let go yet: the run waits, its files as they were.
+    EXPECT_EQ(kill(started.process, 0), 0);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_EQ(read(told[0], &state, 1), 1);
+    EXPECT_EQ(state, 'r') << "the holder let go";
+    RunResult run = FinishDictumbox(started);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     close(told[0]);
+    close(go[1]);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
   }
@@ -705,6 +853,26 @@ TEST(BoardSafetyTest, LinkTargetsWithRepeatedSlashesAreFollowed) {
   }
 }
 
+// The longest name a file system takes, as a link's target and as a
+// folder on the way to it, is followed as any other.
+TEST(BoardSafetyTest, LinkTargetsOfTheLongestNamesAreFollowed) {
+  const std::string kLongest(255, 'n');
+  for (const std::string& target :
+       {kLongest, kLongest + "/pointer.ndx", "sub/" + kLongest}) {
+    SCOPED_TRACE(target.size());
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    std::filesystem::create_directories(
+        std::filesystem::path(dir.File(target)).parent_path());
+    ASSERT_EQ(rename(dir.File("pointer.ndx").c_str(), dir.File(target).c_str()),
+              0);
+    ASSERT_EQ(symlink(target.c_str(), dir.File("pointer.ndx").c_str()), 0);
+    RunResult run = RunDictumbox(dir.path());
+    EXPECT_EQ(run.status, 0) << run.standard_output;
+    EXPECT_EQ(ReadFile(dir.File(target)), "4\r\n");
+  }
+}
+
 // As many links as the kernel follows are followed; one more is a loop.
 TEST(BoardSafetyTest, AChainOfFortyLinksIsFollowedAndOneMoreIsALoop) {
   for (int links : {40, 41}) {
@@ -757,6 +925,46 @@ TEST(BoardSafetyTest, PointerRenamedOverWhileARunWaitsIsWaitedForInTurn) {
   EXPECT_EQ(pread(old_pointer, old_bytes, sizeof old_bytes, 0), 3);
   EXPECT_STREQ(old_bytes, "1\r\n");
   close(old_pointer);
+}
+
+// The SysOp removes pointer.ndx, or puts a FIFO in its place, while a run
+// waits on it: the run holds the file it waited for and goes on with it
+// once its turn comes, but a FIFO is no pointer to follow.
+TEST(BoardSafetyTest, PointerRemovedOrReplacedWhileARunWaitsIsFollowed) {
+  const struct {
+    bool by_a_fifo;
+    int status;
+  } kCases[] = {{false, 0}, {true, 5}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.by_a_fifo ? "replaced by a FIFO" : "removed");
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    WriteFile(dir.File("auto.asc"), "old");
+    // Not handed to the run, which must open the pointer itself.
+    int old_pointer =
+        open(dir.File("pointer.ndx").c_str(), O_RDONLY | O_CLOEXEC);
+    int holder = HoldBoard(dir.path());
+    StartedRun started = StartDictumbox(dir.path());
+    ASSERT_TRUE(WaitUntilRunHasOpen(started, dir.File("pointer.ndx")));
+    if (c.by_a_fifo) {
+      ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
+      ASSERT_EQ(
+          rename(dir.File("fifo").c_str(), dir.File("pointer.ndx").c_str()), 0);
+    } else {
+      ASSERT_EQ(unlink(dir.File("pointer.ndx").c_str()), 0);
+    }
+    close(holder);
+    RunResult run = FinishDictumbox(started);
+    EXPECT_EQ(run.status, c.status) << run.standard_output;
+    char old_bytes[8] = {};
+    EXPECT_EQ(pread(old_pointer, old_bytes, sizeof old_bytes, 0), 3);
+    EXPECT_STREQ(old_bytes, c.status == 0 ? "4\r\n" : "1\r\n");
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")),
+              c.status == 0
+                  ? std::string(kHeaderAndSpacer) + "^3A1\r\n^3A2\r\n  \r\n"
+                  : "old");
+    close(old_pointer);
+  }
 }
 
 // A run that may only read the pointer stops at its end, but first waits
@@ -833,6 +1041,92 @@ TEST(BoardSafetyTest, SignalsThatDoNotEndTheRunLeaveItsWaitAsLong) {
   }
 }
 
+// A device node under auto.asc that the board's account could have put
+// there (a root device given a second name where hard links are not
+// guarded, or moved in from a /dev the account owns) is never written by a
+// root run, nor by a run in another's folder; the board's own owner's
+// device in a folder only that owner may write is, as the SysOp's own
+// auto.asc -> /dev/null is. Root makes every node and name itself, as the
+// account would have them. A node with a terminal's numbers would show
+// what reached it on the terminal's other side; one with the null
+// device's numbers shows it by the status and the pointer.
+TEST(BoardSafetyTest, DevicesAnotherAccountCouldHavePlacedAreNotWritten) {
+  if (geteuid() != 0 || !HaveNobody())
+    GTEST_SKIP() << "device nodes and owners of the test's choosing take "
+                    "root and \"nobody\"";
+  enum Who { kRoot, kNobody };
+  enum Node { kNullNumbers, kTerminalNumbers, kLinkToTheNullDevice };
+  const struct {
+    bool run_as_root;
+    Who folder_owner;
+    mode_t folder_mode;
+    Node node;
+    Who node_owner;
+    bool second_name;
+    int status;
+  } kCases[] = {
+      // Root's run.
+      {true, kRoot, 0755, kNullNumbers, kRoot, false, 0},  // root's own board
+      {true, kRoot, 0755, kLinkToTheNullDevice, kRoot, false, 0},
+      {true, kRoot, 0755, kNullNumbers, kRoot, true, 5},
+      {true, kRoot, 0755, kTerminalNumbers, kRoot, true, 5},
+      {true, kRoot, 0775, kNullNumbers, kRoot, false, 5},
+      {true, kRoot, 0777, kNullNumbers, kRoot, false, 5},
+      {true, kRoot, 01777, kTerminalNumbers, kRoot, false, 5},
+      {true, kNobody, 0755, kNullNumbers, kRoot, false, 5},  // moved in
+      {true, kNobody, 0755, kTerminalNumbers, kRoot, false, 5},
+      {true, kNobody, 0755, kNullNumbers, kNobody, false, 0},  // the owner's
+      {true, kNobody, 0755, kNullNumbers, kNobody, true, 5},
+      {true, kNobody, 0777, kNullNumbers, kNobody, false, 5},
+      // Another user's run: in root's folder as root's, in its own as today.
+      {false, kRoot, 0755, kNullNumbers, kRoot, false, 0},
+      {false, kRoot, 0777, kNullNumbers, kRoot, false, 5},
+      {false, kRoot, 0755, kNullNumbers, kRoot, true, 5},
+      {false, kNobody, 0777, kNullNumbers, kRoot, false, 0},
+      {false, kNobody, 0755, kNullNumbers, kRoot, true, 0},
+  };
+  const passwd* nobody = getpwnam("nobody");
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  struct stat terminal;
+  ASSERT_EQ(stat(ptsname(master), &terminal), 0);
+  for (const auto& c : kCases) {
+    auto uid_of = [&](Who who) { return who == kRoot ? 0 : nobody->pw_uid; };
+    SCOPED_TRACE(testing::Message()
+                 << (c.run_as_root ? "root" : "nobody") << " runs; folder "
+                 << uid_of(c.folder_owner) << " mode " << std::oct
+                 << c.folder_mode << std::dec << "; node " << c.node << " of "
+                 << uid_of(c.node_owner)
+                 << (c.second_name ? " with a second name" : ""));
+    ScopedTempDir dir;
+    WriteBoard(dir, Board{});
+    chmod(dir.File("pointer.ndx").c_str(), 0666);
+    std::string display = dir.File("auto.asc");
+    if (c.node == kLinkToTheNullDevice) {
+      ASSERT_EQ(symlink("/dev/null", display.c_str()), 0);
+    } else {
+      dev_t numbers = c.node == kNullNumbers ? makedev(1, 3) : terminal.st_rdev;
+      ASSERT_EQ(mknod(display.c_str(), S_IFCHR | 0666, numbers), 0);
+      ASSERT_EQ(chown(display.c_str(), uid_of(c.node_owner), 0), 0);
+      ASSERT_EQ(chmod(display.c_str(), 0666), 0);
+    }
+    if (c.second_name) {
+      ASSERT_EQ(link(display.c_str(), dir.File("second").c_str()), 0);
+    }
+    RunResult run = RunInFolderOf(dir, uid_of(c.folder_owner), c.folder_mode,
+                                  c.run_as_root, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(FatalLocation(run).substr(0, 4), "0002") << "at the display";
+    }
+    char shown[64];
+    EXPECT_LT(read(master, shown, sizeof shown), 0)
+        << "bytes reached the terminal";
+  }
+  close(master);
+}
+
 // A terminal as the display file whose reader falls behind (a slow line,
 // flow control): the run waits for room as an ordinary write would.
 TEST(BoardSafetyTest, BusyTerminalAsTheDisplayFileIsWaitedFor) {
@@ -906,6 +1200,137 @@ TEST(BoardSafetyTest, ClosedStandardHandlesAreNeverABoardFile) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(ReadFile(dir.File("auto.asc")), c.display);
   }
+}
+
+// What a standard handle the run had to fill stands for, seen from outside
+// through the run's own handles.
+enum class Filled { kNullDevice, kNoFile, kSomethingElse };
+
+Filled WhatFills(int process, int handle) {
+  std::string name =
+      "/proc/" + std::to_string(process) + "/fd/" + std::to_string(handle);
+  std::error_code error;
+  std::string target = std::filesystem::read_symlink(name, error).string();
+  if (target.rfind("/memfd:", 0) == 0 || target.rfind("pipe:[", 0) == 0)
+    return Filled::kNoFile;
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+      info.st_rdev == makedev(1, 3))
+    return Filled::kNullDevice;
+  return Filled::kSomethingElse;
+}
+
+// Root starts the program in a chroot or namespace whose /dev another
+// account may shape (as BBS hosts run doors), with its standard handles
+// closed: each closed handle is filled with the system's own null device,
+// reached through folders nobody else may write and without following a
+// link, or else with something that is no file at all. No board file and
+// nothing planted takes a handle's number, so the fatal message of a
+// missing dix.cfg lands nowhere.
+TEST(BoardSafetyTest, ClosedStandardHandlesTakeNothingAnAccountCouldPlant) {
+  enum Shape {
+    kTheSystemsDev,
+    kNoDevAtAll,
+    kOthersLinkToASecret,
+    kOthersOwnFile,
+    kOthersRealNullDevice,  // a null device, but in a folder they may change
+    kRootsLinkToARealNullDevice,
+    kRootsOtherDevice,
+    kRootsPlainFile,
+    kRootsOwnNullDevice,
+  };
+  const struct {
+    Shape shape;
+    Filled filled;
+  } kCases[] = {
+      {kTheSystemsDev, Filled::kNullDevice},
+      {kNoDevAtAll, Filled::kNoFile},
+      {kOthersLinkToASecret, Filled::kNoFile},
+      {kOthersOwnFile, Filled::kNoFile},
+      {kOthersRealNullDevice, Filled::kNoFile},
+      {kRootsLinkToARealNullDevice, Filled::kNoFile},
+      {kRootsOtherDevice, Filled::kNoFile},
+      {kRootsPlainFile, Filled::kNoFile},
+      {kRootsOwnNullDevice, Filled::kNullDevice},
+  };
+  bool as_root = geteuid() == 0;
+  for (const auto& c : kCases) {
+    if (c.shape != kTheSystemsDev && !(as_root && HaveNobody())) continue;
+    SCOPED_TRACE(c.shape);
+    ScopedTempDir dir, dev, outside;
+    WriteBoard(dir, Board{});
+    unlink(dir.File("dix.cfg").c_str());
+    std::string secret = outside.File("secret");
+    WriteFile(secret, kSecret);
+    chmod(secret.c_str(), 0600);
+    std::string null = dev.File("null");
+    chmod(dev.path().c_str(), 0755);
+    const passwd* nobody = getpwnam("nobody");
+    bool others = c.shape == kOthersLinkToASecret ||
+                  c.shape == kOthersOwnFile || c.shape == kOthersRealNullDevice;
+    if (others) {
+      ASSERT_EQ(chown(dev.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    switch (c.shape) {
+      case kOthersLinkToASecret:
+        ASSERT_TRUE(AsNobody(
+            [&] { return symlink(secret.c_str(), null.c_str()) == 0; }));
+        break;
+      case kOthersOwnFile:
+        ASSERT_TRUE(AsNobody([&] {
+          int file = open(null.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+          return file >= 0 && close(file) == 0;
+        }));
+        break;
+      case kOthersRealNullDevice:
+      case kRootsOwnNullDevice:
+        ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        break;
+      case kRootsLinkToARealNullDevice:
+        ASSERT_EQ(
+            mknod(dev.File("real-null").c_str(), S_IFCHR | 0666, makedev(1, 3)),
+            0);
+        ASSERT_EQ(symlink(dev.File("real-null").c_str(), null.c_str()), 0);
+        break;
+      case kRootsOtherDevice:
+        ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+        break;
+      case kRootsPlainFile:
+        WriteFile(null, "");
+        break;
+      case kTheSystemsDev:
+      case kNoDevAtAll:
+        break;
+    }
+    ChildLimits limits;
+    limits.close_standard_handles = true;
+    if (c.shape != kTheSystemsDev) limits.fake_dev = dev.path();
+    int holder = HoldBoard(dir.path());
+    StartedRun started = StartDictumbox(dir.path(), {}, limits);
+    // Once the run waits for the board its handles are what they will be.
+    bool waiting = WaitUntilRunHasOpen(started, dir.File("pointer.ndx"));
+    for (int handle = 0; handle <= 2 && waiting; ++handle) {
+      EXPECT_EQ(WhatFills(started.process, handle), c.filled)
+          << "standard handle " << handle;
+    }
+    close(holder);
+    RunResult run = FinishDictumbox(started);
+    if (run.status == testing_support::kNoReadOnlyMount)
+      GTEST_SKIP() << "this machine allows no mount namespace";
+    EXPECT_TRUE(waiting) << "the run ended with " << run.status
+                         << " before it waited for the board";
+    if (std::filesystem::exists(null) && c.shape != kOthersLinkToASecret) {
+      EXPECT_EQ(testing_support::FileSize(null), 0u);
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(ReadFile(secret), kSecret);
+    EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+    EXPECT_EQ(ReadFile(dir.File("auto.asc")), "");
+  }
+  if (!(as_root && HaveNobody()))
+    GTEST_SKIP() << "only the system's own /dev was tried: a /dev of "
+                    "another shape takes root, \"nobody\" and a mount "
+                    "namespace";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Answers --version and --help; every other command line posts a quote.
+// Answers --version and --help (and the system's own help word); every
+// other command line posts a quote.
 #include "rotation/command_line.h"
 
 #include <cstdio>
@@ -7,31 +8,23 @@
 
 #include "host/failure_codes.h"
 #include "host/process.h"
+#include "rotation/command_texts.h"
 
 namespace rotation {
 namespace {
 
-// Each length comes from its text: a line changed can never leave a byte
-// out or send the terminating NUL.
-constexpr std::string_view kVersionText = "Dictumbox " DICTUMBOX_VERSION "\n";
-constexpr std::string_view kUsageText =
-    "Usage: dictumbox\n"
-    "Shows and posts the next quote of the board in the current folder: reads\n"
-    "quotes.bbs, pointer.ndx and dix.cfg, writes auto.asc, and moves\n"
-    "pointer.ndx on to the next quote. It asks nothing and takes no options;\n"
-    "every call but these two, given alone, posts a quote:\n"
-    "  dictumbox --help     prints this text\n"
-    "  dictumbox --version  prints the version\n"
-    "See dictumbox(1) for the files, the exit statuses and the messages.\n";
+// A program's name is short: the report keeps to one line.
+constexpr int kLongestReport = 96;
 
-int Answer(std::string_view text) {
+int Answer(std::string_view text, const char* program) {
   uint16_t code = host::WriteToStandardOutput(text.data(), text.size());
   if (code == host::kNoFailure) return 0;
-  char report[sizeof "dictumbox: write error on standard output: code 000\n"];
+  char report[kLongestReport];
   int length = std::snprintf(report, sizeof report,
-                             "dictumbox: write error on standard output: "
-                             "code %03u\n",
-                             code % 1000u);
+                             "%s: write error on standard output: "
+                             "code %03u%s",
+                             program, code % 1000u, kTextLineEnd.data());
+  if (length >= kLongestReport) length = kLongestReport - 1;
   host::WriteToStandardError(report, static_cast<size_t>(length));
   return code;
 }
@@ -39,11 +32,19 @@ int Answer(std::string_view text) {
 }  // namespace
 
 int AnswerCommandLine(int count, const char* const* words) {
+  return AnswerCommandLine(count, words, kVersionText, kUsageText, "dictumbox");
+}
+
+int AnswerCommandLine(int count, const char* const* words,
+                      std::string_view version, std::string_view usage,
+                      const char* program) {
   // Exactly one argument: a board's timed event that passes several, or
   // anything else, still gets its quote.
   if (count != 2) return kNotAnswered;
-  if (std::strcmp(words[1], "--version") == 0) return Answer(kVersionText);
-  if (std::strcmp(words[1], "--help") == 0) return Answer(kUsageText);
+  if (std::strcmp(words[1], "--version") == 0) return Answer(version, program);
+  if (std::strcmp(words[1], "--help") == 0) return Answer(usage, program);
+  if (!kSystemHelpWord.empty() && words[1] == kSystemHelpWord)
+    return Answer(usage, program);
   return kNotAnswered;
 }
 

@@ -3,6 +3,8 @@
 #ifndef ROTATION_COMMAND_LINE_H_
 #define ROTATION_COMMAND_LINE_H_
 
+#include <string_view>
+
 namespace rotation {
 
 constexpr int kNotAnswered = -1;
@@ -14,6 +16,13 @@ constexpr int kNotAnswered = -1;
 // for one given. Any other command line is ignored, as the run takes no
 // arguments: kNotAnswered.
 int AnswerCommandLine(int count, const char* const* words);
+
+// The same answers for another program of the package (the board's
+// check), in its own words; program names it in a report of a failed
+// write.
+int AnswerCommandLine(int count, const char* const* words,
+                      std::string_view version, std::string_view usage,
+                      const char* program);
 
 }  // namespace rotation
 

@@ -11,13 +11,17 @@ void WriteSpacerLine() {
 }
 
 void WriteHeader() {
+  // Created first, so that a stop later in the run leaves no stale quote.
+  streams::CreateForWriting(Files.DisplayFile);
+  CheckIo(streams::kCreatingDisplay);
+  streams::OpenForReading(Files.ConfigFile);
+  CheckIo(streams::kOpeningConfig);
+  CopyHeader();
+}
+
+void CopyHeader() {
   streams::TextStream& config = Files.ConfigFile;
   streams::TextStream& display = Files.DisplayFile;
-  // Created first, so that a stop later in the run leaves no stale quote.
-  streams::CreateForWriting(display);
-  CheckIo(streams::kCreatingDisplay);
-  streams::OpenForReading(config);
-  CheckIo(streams::kOpeningConfig);
   for (;;) {
     bool line_ended = streams::AtEndOfLine(config);
     CheckIo(streams::kTestingHeaderEnd);

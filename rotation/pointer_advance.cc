@@ -22,11 +22,15 @@ void ShowFallbackQuote() {
   CheckIo(streams::kWritingFallbackSpacer);
 }
 
-void AdvancePointer() {
+void NextStartLine() {
   bool at_end = streams::AtEndOfFile(Files.QuoteFile);
   CheckIo(streams::kTestingQuotesEnd);
   Run.LineNumber =
       at_end ? int16_t{1} : static_cast<int16_t>(Run.LineNumber + 1);
+}
+
+void AdvancePointer() {
+  NextStartLine();
   // The old number stays in the file until the close writes the new one
   // over it, after the display file is whole on disk.
   streams::ReplaceInPlace(Files.PointerFile);

@@ -98,12 +98,22 @@ void LocateQuote() {
   bool empty = streams::AtEndOfFile(Files.QuoteFile);
   CheckIo(streams::kTestingQuotesEmpty);
   if (empty) Run.LineNumber = 1;
-  int16_t skip_count = static_cast<int16_t>(Run.LineNumber - 1);
-  for (int16_t skipped = 0; skipped < skip_count; ++skipped) {
-    streams::ReadChar(Files.QuoteFile);
-    streams::SkipLine(Files.QuoteFile);
+  int32_t start = StartLineFor(Run.LineNumber);
+  for (int32_t line = 1; line < start; ++line) {
+    SkipCountedLine(Files.QuoteFile);
     CheckIo(streams::kSkippingToPointer);
   }
+}
+
+int32_t StartLineFor(int16_t line_number) {
+  // The skip count is worked out in 16 bits too: -32768 passes 32767 lines.
+  int16_t skip_count = static_cast<int16_t>(line_number - 1);
+  return skip_count < 1 ? 1 : int32_t{skip_count} + 1;
+}
+
+void SkipCountedLine(streams::TextStream& quotes) {
+  streams::ReadChar(quotes);
+  streams::SkipLine(quotes);
 }
 
 void CopyQuote() {

@@ -19,18 +19,12 @@ using streams::CheckIo;
 
 void LockBoard() {
   for (;;) {
-    bool taken = TakeBoardTurn(Files.PointerFile, host::LongestBoardWait());
+    bool taken = TakeBoardTurn(Files.PointerFile, Files.DisplayFile.name,
+                               host::LongestBoardWait());
     CheckIo(streams::kTakingBoardTurn);
     if (taken) return;
     console::ActOnBreak();
   }
-}
-
-void BindFiles() {
-  streams::Bind(Files.PointerFile, "pointer.ndx");
-  streams::Bind(Files.ConfigFile, "dix.cfg");
-  streams::Bind(Files.QuoteFile, "quotes.bbs");
-  streams::Bind(Files.DisplayFile, "auto.asc");
 }
 
 bool QuoteFileAtEnd() {
@@ -61,6 +55,23 @@ void ResetRotation() {
   ResetBoardTurn();
 }
 
+void BindFiles() {
+  streams::Bind(Files.PointerFile, "pointer.ndx");
+  streams::Bind(Files.ConfigFile, "dix.cfg");
+  streams::Bind(Files.QuoteFile, "quotes.bbs");
+  streams::Bind(Files.DisplayFile, "auto.asc");
+}
+
+bool PostQuote() {
+  bool at_end = QuoteFileAtEnd();
+  if (at_end) {
+    ShowFallbackQuote();
+  } else {
+    CopyQuote();
+  }
+  return at_end;
+}
+
 void RunSequence() {
   host::KeepStandardHandlesOpen();
   console::StartConsole();
@@ -68,12 +79,11 @@ void RunSequence() {
   BindFiles();
   LockBoard();
   WriteHeader();
+  // A run that found no pointer to lock looks again before it reads one:
+  // one the SysOp has made meanwhile is locked, in turn, first.
+  LockBoard();
   LocateQuote();
-  if (QuoteFileAtEnd()) {
-    ShowFallbackQuote();
-  } else {
-    CopyQuote();
-  }
+  PostQuote();
   AdvancePointer();
   console::ShowSummary();
   CloseFiles();

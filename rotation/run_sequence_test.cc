@@ -57,7 +57,7 @@ TEST(RunSequenceTest, CompleteRunEndsWithZeroAndPrintsNothing) {
 }
 
 // Every command line but a lone --version or --help posts the quote as
-// with none.
+// with none ("/?" too: it asks for help on Windows alone).
 TEST(RunSequenceTest, ArgumentsChangeNothing) {
   const std::vector<std::string> kCommandLines[] = {
       {"--help", "-v", "7"},
@@ -66,6 +66,7 @@ TEST(RunSequenceTest, ArgumentsChangeNothing) {
       {"--HELP"},
       {"help"},
       {""},
+      {"/?"},
   };
   ScopedTempDir plain;
   WriteBoard(plain, Board{});
@@ -93,8 +94,11 @@ TEST(RunSequenceTest, VersionAndHelpAloneAnswerAndTouchNothing) {
     const char* answer_starts;
     const char* answer_ends;
   } kCases[] = {
-      {"--version", "Dictumbox " DICTUMBOX_VERSION "\n", "\n"},
-      {"--help", "Usage: dictumbox\n",
+      // The release on a line of its own, then the copyright and the
+      // licence, as GNU tools give them.
+      {"--version", "Dictumbox " DICTUMBOX_RELEASE "\nCopyright (C) ",
+       "\nThere is NO WARRANTY, to the extent permitted by law.\n"},
+      {"--help", "Usage: dictumbox\nRun it in the board's folder",
        "\nSee dictumbox(1) for the files, the exit statuses and the "
        "messages.\n"},
   };
@@ -291,8 +295,9 @@ TEST(RunSequenceTest, HostRefusalsStopAtTheirCheckAndKeepThePointer) {
       {"dix.cfg is a folder", "dix.cfg", -1, false, 5, kDisplayFileFile},
       {"pointer.ndx is a folder", "pointer.ndx", -1, false, 5, kQuoteCopyFile},
       {"quotes.bbs is a folder", "quotes.bbs", -1, false, 5, kQuoteCopyFile},
-      // The standard handles, the board's lock and auto.asc.
-      {"too few handles", nullptr, 5, false, 4, kDisplayFileFile},
+      // The standard handles and the board's lock: out of handles is no
+      // board without locks.
+      {"too few handles", nullptr, 5, false, 4, kRunSequenceFile},
       {"read-only file system", nullptr, -1, true, 150, kDisplayFileFile},
   };
   for (const auto& c : kCases) {
@@ -328,7 +333,9 @@ TEST(RunSequenceTest, HostRefusalsStopAtTheirCheckAndKeepThePointer) {
 // A run short of handles that stops at the display file's creation leaves
 // the display as it stood, absent or with its old text, since everything
 // there that can fail comes first. The limits run from too few for a
-// sanitized program's loader to enough for the whole run.
+// sanitized program's loader to enough for the whole run. The pointer is
+// missing, so that the board's lock, which holds it open and runs short
+// first, leaves the creation the first step to meet the limit.
 TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
   std::string creation;  // the check a display file that is a folder meets
   {
@@ -349,6 +356,7 @@ TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
       SCOPED_TRACE(limit);
       ScopedTempDir dir;
       WriteBoard(dir, Board{});
+      unlink(dir.File("pointer.ndx").c_str());
       if (c.before != nullptr) WriteFile(dir.File("auto.asc"), c.before);
       ChildLimits limits;
       limits.open_file_limit = limit;
@@ -362,7 +370,6 @@ TEST(RunSequenceTest, TooFewHandlesAtTheDisplaysCreationLeaveItAsItWas) {
       } else {
         EXPECT_FALSE(FileExists(dir.File("auto.asc")));
       }
-      EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
     }
     EXPECT_TRUE(reached) << "no limit stopped a run at " << creation;
   }
@@ -446,19 +453,44 @@ TEST(RunSequenceTest, DisplayFileCutShortAtItsCloseKeepsThePointer) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
 
-// New files take the mode any program's would: 0666 less the umask, so a
-// board's group can still write what a run created.
-TEST(RunSequenceTest, CreatedFilesTakeTheUmask) {
-  for (int mask : {002, 022, 077}) {
-    SCOPED_TRACE(mask);
+// A display file the run has to make takes the group's and others' read
+// and write bits of the pointer the SysOp set up, whatever the umask (never
+// more: no execute, setuid or sticky bit; its owner may always rewrite it),
+// so a board's group can still write what a run created; with no pointer
+// to go by it takes 0666 less the umask, as any program's file would.
+TEST(RunSequenceTest, CreatedFilesTakeThePointersBitsOrTheUmask) {
+  const struct {
+    int pointer_mode;  // -1: no pointer, and the run stops with 2
+    int mask;
+    unsigned display_mode;
+  } kCases[] = {
+      {0660, 022, 0660}, {0660, 077, 0660}, {0600, 002, 0600},
+      {0644, 077, 0644}, {0444, 022, 0644}, {04775, 022, 0664},
+      {-1, 002, 0664},   {-1, 022, 0644},   {-1, 077, 0600},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "pointer " << std::oct << c.pointer_mode
+                                    << ", umask " << c.mask);
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
+    if (c.pointer_mode < 0) {
+      unlink(dir.File("pointer.ndx").c_str());
+    } else {
+      chmod(dir.File("pointer.ndx").c_str(),
+            static_cast<mode_t>(c.pointer_mode));
+    }
     ChildLimits limits;
-    limits.file_mode_mask = mask;
-    ASSERT_EQ(RunDictumbox(dir.path(), {}, limits).status, 0);
+    limits.file_mode_mask = c.mask;
+    // A pointer its run may not write still has the display made first;
+    // the run stops at the pointer's rewrite.
+    bool may_write = geteuid() == 0 || (c.pointer_mode & S_IWUSR) != 0;
+    ASSERT_EQ(RunDictumbox(dir.path(), {}, limits).status, c.pointer_mode < 0
+                                                               ? 2
+                                                           : may_write ? 0
+                                                                       : 5);
     struct stat info;
     ASSERT_EQ(stat(dir.File("auto.asc").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask));
+    EXPECT_EQ(info.st_mode & 07777, c.display_mode);
   }
 }
 

@@ -46,10 +46,26 @@ extern RunState Run;
 // display file; the caller checks it.
 void WriteSpacerLine();
 
+// The four streams bound to the board's names, none opened.
+void BindFiles();
 void WriteHeader();
+// The header line and spacer line into the display file, and the prefix
+// code, from a configuration file already open.
+void CopyHeader();
 void LocateQuote();
+// The counted line a run starts at for a pointer: LocateQuote passes the
+// lines before it.
+int32_t StartLineFor(int16_t line_number);
+// One counted line passed over, as the skip to the pointer's line does;
+// the caller checks it.
+void SkipCountedLine(streams::TextStream& quotes);
+// The quote the located line starts, or the fallback where the quote file
+// is at its end (then true), into the display file and onto the screen.
+bool PostQuote();
 void CopyQuote();
 void ShowFallbackQuote();
+// LineNumber becomes the line the next run starts at; nothing is written.
+void NextStartLine();
 void AdvancePointer();
 
 }  // namespace rotation

@@ -23,9 +23,22 @@ fail() {
   exit 1
 }
 
-# Before they are installed, the versions Debian would install here.
+# Before they are installed, the version Debian would install here: read
+# from the exact package's own entry, since apt-cache takes a name that no
+# list holds (g++ on a system whose lists are still empty) as a pattern and
+# answers for every installed package it matches. Empty where nothing can
+# be learnt yet.
 candidate() {
-  apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: \([0-9]*:\)\{0,1\}\([0-9.]*\).*/\2/p'
+  apt-cache policy "$1" 2>/dev/null | awk -v entry="$1:" '
+    $0 == entry { take = 1; next }
+    /^[^ ]/ { take = 0 }
+    take && $1 == "Candidate:" && $2 != "(none)" { print $2; exit }' |
+    sed 's/^[0-9]*://; s/[^0-9.].*//'
+}
+unlearnt() {
+  echo "Dictumbox: could not learn which $1 this system would install: no" \
+    "package list names the $2 package yet (apt-get update fills them)." \
+    "Its version is checked once it is installed." >&2
 }
 
 if command -v cmake >/dev/null 2>&1; then
@@ -33,8 +46,11 @@ if command -v cmake >/dev/null 2>&1; then
   older "$cmake_version" "$least_cmake" && fail "this system's CMake is $cmake_version, too old to build it."
 else
   cmake_version=$(candidate cmake)
-  [ -n "$cmake_version" ] && older "$cmake_version" "$least_cmake" &&
+  if [ -z "$cmake_version" ]; then
+    unlearnt CMake cmake
+  elif older "$cmake_version" "$least_cmake"; then
     fail "this system's CMake would be $cmake_version (its cmake package), too old to build it."
+  fi
 fi
 
 compiler=${CXX:-c++}
@@ -47,7 +63,10 @@ if command -v "$compiler" >/dev/null 2>&1; then
   fi
 else
   gcc=$(candidate g++)
-  [ -n "$gcc" ] && [ "${gcc%%.*}" -lt "$least_gcc" ] &&
+  if [ -z "$gcc" ]; then
+    unlearnt GCC g++
+  elif [ "${gcc%%.*}" -lt "$least_gcc" ]; then
     fail "this system's GCC would be $gcc (its g++ package), too old to build it."
+  fi
 fi
 true

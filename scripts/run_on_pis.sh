@@ -22,6 +22,8 @@ for cpu in $cpus; do
   cp "$root"/examples/board/* "$board"/
   status=0
   said=$(run --version) || status=$?
+  # The release is the first line; the copyright and licence follow.
+  said=${said%%$'\n'*}
   if [ "$status" -ne 0 ] || [ "$said" != "Dictumbox $version" ]; then
     echo "run_on_pis: $what on $cpu: --version gave status $status and '$said'" >&2
     exit 1

@@ -3,7 +3,9 @@
 # scripts/packages) that this machine lacks: as root directly, otherwise
 # through sudo where sudo works; where neither can, prints exactly what to
 # run as root, once for the README's two commands as well, and fails. With
-# the build group it then checks that CMake and the compiler are new enough.
+# the build group it also checks that CMake and the compiler are new enough:
+# after the package lists are fresh, before anything is installed, and
+# again after.
 set -euo pipefail
 list="$(dirname "$0")/packages"
 
@@ -27,7 +29,8 @@ missing_of() {
 
 # What the build group brings must also be new enough to build with:
 # checked before anything is installed (what is not here yet, by the
-# version Debian would install), and again once it is.
+# version Debian would install, once the package lists are fresh), and
+# again once it is.
 new_enough() {
   case " $* " in
     *" build "*) bash "$(dirname "$0")/minimums.sh" ;;
@@ -35,13 +38,19 @@ new_enough() {
 }
 
 mapfile -t missing < <(missing_of "$@")
-new_enough "$@"
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  new_enough "$@"
+  exit 0
+fi
 
-as_root() {
+# The lists first: on a fresh system (a container's image) they are empty,
+# and the check must not refuse or pass on what it cannot know.
+refresh() {
   echo "Installing: ${missing[*]}"
-  "$@" apt-get update -q &&
-    "$@" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "$@" apt-get update -q
+}
+install() {
+  "$@" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 explain() {
   # Whoever must ask root asks once: the line covers the demo and the tests
@@ -56,15 +65,21 @@ explain() {
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  as_root
+  refresh
+  new_enough "$@"
+  install
   new_enough "$@"
 elif ! command -v sudo >/dev/null 2>&1; then
+  new_enough "$@"
   REASON="There is no sudo here." explain "$@"
 elif sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; then
   # At a terminal sudo may ask for the password once; without one it must
   # not ask at all.
-  as_root sudo || REASON="Installing through sudo failed." explain "$@"
+  refresh sudo || REASON="Installing through sudo failed." explain "$@"
+  new_enough "$@"
+  install sudo || REASON="Installing through sudo failed." explain "$@"
   new_enough "$@"
 else
+  new_enough "$@"
   REASON="sudo may not install packages for $(id -un)." explain "$@"
 fi

@@ -5,12 +5,16 @@
 #include <cstring>
 
 #include "host/failure_codes.h"
+#include "host/lock.h"
 #include "host/process.h"
 #include "streams/text_stream.h"
 
 namespace streams {
 
 void EndNormally() {
+  // The files are all closed: the board's next run need not wait while
+  // this one's terminal takes its last bytes.
+  host::LetGoOfBoardAtOnce();
   CloseDeviceStreams();
   host::HoldOwnWindowOpen(0);
   host::EndProcess(0);

@@ -37,6 +37,12 @@ StreamsState state;
 
 const uint16_t& PendingError = state.pending_error;
 
+uint16_t TakePendingFailure() {
+  uint16_t code = state.pending_error;
+  state.pending_error = kNoFailure;
+  return code;
+}
+
 void RecordFailure(uint16_t code) {
   if (state.pending_error == kNoFailure) state.pending_error = code;
 }
@@ -205,12 +211,17 @@ bool PrepareToOpen(TextStream& stream) {
 }
 
 // A handle of its own on the file held, from its start, emptied where the
-// stream is created.
+// stream is created. Where the name now leads to another file, a read past
+// the caches takes the held file's own.
 uint16_t OpenHeldFile(TextStream& stream, Access access) {
   if (access != Access::kRead && stream.held_write_code != kNoFailure)
     return stream.held_write_code;
   FileHandle copy = kNoHandle;
-  uint16_t code = host::ShareOpenFile(stream.held, &copy);
+  uint16_t code = kNoFailure;
+  if (access == Access::kRead && stream.held_past_caches)
+    code = host::OpenPastCaches(stream.held, stream.name, &copy);
+  if (code == kNoFailure && copy == kNoHandle)
+    code = host::ShareOpenFile(stream.held, &copy);
   if (code == kNoFailure) code = host::MoveTo(copy, 0);
   if (code == kNoFailure && access == Access::kEmpty)
     code = host::CutAt(copy, 0);
@@ -225,6 +236,7 @@ uint16_t OpenHeldFile(TextStream& stream, Access access) {
 uint16_t OpenFile(TextStream& stream, Access access, bool* is_device) {
   *is_device = false;
   if (stream.held != kNoHandle) return OpenHeldFile(stream, access);
+  if (stream.held_write_code != kNoFailure) return stream.held_write_code;
   return host::OpenByName(stream.name, access, &stream.handle, is_device);
 }
 
@@ -264,13 +276,16 @@ void Bind(TextStream& stream, const char* name) {
   stream.handle = kNoHandle;
   stream.held = kNoHandle;
   stream.held_write_code = kNoFailure;
+  stream.held_past_caches = false;
   stream.position = 0;
   stream.filled = 0;
 }
 
-void BindToOpenFile(TextStream& stream, FileHandle held, uint16_t write_code) {
+void BindToOpenFile(TextStream& stream, FileHandle held, uint16_t write_code,
+                    bool past_caches) {
   stream.held = held;
   stream.held_write_code = write_code;
+  stream.held_past_caches = past_caches;
 }
 
 void OpenForReading(TextStream& stream) {
@@ -382,6 +397,22 @@ const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count) {
   *count = static_cast<int>(left);
   stream.position += *count;
   return from;
+}
+
+int64_t ReadingPlace(TextStream& stream) {
+  if (!ReadyToRead(stream)) return 0;
+  int64_t place = 0, length = 0;
+  uint16_t code = host::PlaceAndLength(stream.handle, &place, &length);
+  if (code != kNoFailure) RecordFailure(code);
+  return place - (stream.filled - stream.position);
+}
+
+void MoveReadingTo(TextStream& stream, int64_t place) {
+  if (!ReadyToRead(stream)) return;
+  uint16_t code = host::MoveTo(stream.handle, place);
+  if (code != kNoFailure) RecordFailure(code);
+  stream.position = 0;
+  stream.filled = 0;
 }
 
 int32_t ReadNumber(TextStream& stream) {

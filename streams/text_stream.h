@@ -39,9 +39,12 @@ struct TextStream {
   host::FileHandle handle = host::kNoHandle;
   // A file already open that the stream opens in place of its name (the
   // board's pointer, which the run holds locked), or kNoHandle; with the
-  // code an open for writing fails with where it is held for reading only.
+  // code an open for writing fails with where it is held for reading only,
+  // or, with no file held, the code every open fails with; and whether a
+  // read must pass the client's caches (a file server's file).
   host::FileHandle held = host::kNoHandle;
   uint16_t held_write_code = 0;
+  bool held_past_caches = false;
   const Device* device = nullptr;
   // Opened by ReplaceInPlace: the file keeps its old bytes until the close.
   bool in_place = false;
@@ -60,13 +63,21 @@ extern const uint16_t& PendingError;
 // is the one reported, and the check after the statement ends the run
 // before a second can matter.
 void RecordFailure(uint16_t code);
+// The failure pending, taken back: nothing is pending afterwards. Only a
+// reader that says a failure in words and goes on (the board's check) takes
+// one; the run ends at every failure.
+uint16_t TakePendingFailure();
 
 void Bind(TextStream& stream, const char* name);
 // From now on each open of the stream takes a handle of its own on the file
 // held, from its start, whatever the name now leads to; an open for writing
-// fails with write_code where that is not 0. Bind lets go of it.
+// fails with write_code where that is not 0, and an open for reading reads
+// past the client's caches where past_caches is set. Bind lets go of it.
+// With kNoHandle held, every open fails with write_code without a look at
+// the name: the board's pointer, which the run found missing and so could
+// not lock, is not read should it appear later.
 void BindToOpenFile(TextStream& stream, host::FileHandle held,
-                    uint16_t write_code);
+                    uint16_t write_code, bool past_caches);
 void OpenForReading(TextStream& stream);
 void CreateForWriting(TextStream& stream);
 // Opens for writing like CreateForWriting but leaves the file as it is: the
@@ -92,6 +103,11 @@ int32_t ReadNumber(TextStream& stream);
 // bytes already in the buffer and none that ends the line (a CR or a byte
 // 26): *count of them, at the result, which holds until the next read.
 const uint8_t* ReadLineSpan(TextStream& stream, int limit, int* count);
+// Where in its file the next byte a stream open for reading delivers
+// stands, and a move there, as if the file had been opened and read up to
+// it: a reader that surveys a file can come back to a place it passed.
+int64_t ReadingPlace(TextStream& stream);
+void MoveReadingTo(TextStream& stream, int64_t place);
 
 void WriteChar(TextStream& stream, uint8_t byte, int16_t width = 0);
 void WriteText(TextStream& stream, const char* text, int16_t width = 0);

@@ -35,6 +35,9 @@ RunResult RunInProcess(std::map<std::string, std::string>& files,
   SetEveryRoomBack();
   memory::Files() = files;
   memory::HoldBoardElsewhere(setting.board_held_elsewhere);
+  memory::EndBoardHoldAt(setting.board_free_at);
+  if (setting.held_open != nullptr)
+    memory::HoldFileOpenUntil(setting.held_open, setting.file_free_at);
   if (const HostFault* fault = setting.fault)
     memory::FailCall(fault->call, fault->occurrence, fault->code);
   RunResult result;

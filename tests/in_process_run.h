@@ -19,11 +19,16 @@ struct HostFault {
 };
 
 // How the in-memory host stands for a run: a call made to fail, if any,
-// another run holding the board or none, and the host's bound on the wait
-// for it.
+// another run holding the board or none (for ever, or until the host's
+// clock reaches board_free_at), a board file another program holds open
+// (until file_free_at, or for ever where negative), and the host's bound
+// on the wait for it.
 struct HostSetting {
   const HostFault* fault = nullptr;
   bool board_held_elsewhere = false;
+  int board_free_at = -1;
+  const char* held_open = nullptr;
+  int file_free_at = -1;
   int longest_board_wait = host::kLongestLockWaitMilliseconds;
 };
 

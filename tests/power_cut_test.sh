@@ -7,25 +7,9 @@
 # Usage: power_cut_test.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
-[ "$(id -u)" -eq 0 ] || { echo "skipped: mounting an image takes root"; exit 77; }
-for tool in losetup mkfs.ext4 e2fsck debugfs; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-device=""
-cleanup() {
-  mountpoint -q "$work/mnt" && umount "$work/mnt"
-  [ -n "$device" ] && losetup -d "$device"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-truncate -s 32M "$work/disk.img"
-mkfs.ext4 -q -F "$work/disk.img"
-device=$(losetup -f --show "$work/disk.img" 2>/dev/null) || { echo "skipped: no loop device"; exit 77; }
-mkdir "$work/mnt"
-mount -o noauto_da_alloc,commit=1 "$device" "$work/mnt" || { echo "skipped: cannot mount"; exit 77; }
+# shellcheck source=tests/ext4_image.sh
+source "$(dirname "$0")/ext4_image.sh"
+mount_ext4_image 32M "" noauto_da_alloc,commit=1
 
 board="$work/mnt/board"
 mkdir "$board"

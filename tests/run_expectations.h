@@ -35,6 +35,14 @@ inline std::string FatalLocation(const RunResult& run) {
                                                             : "";
 }
 
+// A check point as a fatal message names it, "XXXX:YYYY".
+inline std::string LocationOf(streams::CheckPoint point) {
+  char location[sizeof "0000:0000"];
+  std::snprintf(location, sizeof location, "%04X:%04X", point.file.number,
+                point.check);
+  return location;
+}
+
 }  // namespace testing_support
 
 #endif  // TESTS_RUN_EXPECTATIONS_H_

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "host/lock.h"
@@ -36,10 +37,10 @@ ScopedTempDir::~ScopedTempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-int HoldBoard(const std::string& dir) {
+int HoldBoard(const std::string& dir, bool as_reader) {
   int pointer = open((dir + "/pointer.ndx").c_str(), O_RDWR | O_CLOEXEC);
   struct flock byte = {};
-  byte.l_type = F_WRLCK;
+  byte.l_type = as_reader ? F_RDLCK : F_WRLCK;
   byte.l_whence = SEEK_SET;
   byte.l_start = static_cast<off_t>(host::kLockedByteOffset);
   byte.l_len = 1;
@@ -66,10 +67,19 @@ bool BecomeNobody() {
          setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
-// The program where "nobody" may run it: a checkout in root's own home
-// (mode 0700) is out of its reach, so a copy stands in a folder of its
-// own under the temporary folder for the cases that drop root.
-const char* ProgramForNobody() {
+bool BecomeAccount(const ChildLimits& limits) {
+  std::vector<gid_t> groups(limits.account_groups.begin(),
+                            limits.account_groups.end());
+  return setgroups(groups.size(), groups.data()) == 0 &&
+         setgid(static_cast<gid_t>(limits.account_group)) == 0 &&
+         setuid(static_cast<uid_t>(limits.account_user)) == 0;
+}
+
+// The program where "nobody" or any other account may run it: a checkout
+// in root's own home (mode 0700) is out of their reach, so a copy stands
+// in a folder of its own under the temporary folder for the cases that
+// drop root.
+const char* ProgramForAnotherAccount() {
   // Made once, by whichever run of the test's threads comes first.
   static const std::string copy = [] {
     static ScopedTempDir* folder = new ScopedTempDir;
@@ -120,14 +130,28 @@ bool BindReadOnly(const std::string& path) {
 // own; true where none are asked for.
 bool MakeOwnMounts(const std::string& dir, const ChildLimits& limits) {
   bool own_mounts = limits.read_only_folder || limits.read_only_pointer ||
-                    !limits.fake_proc.empty();
+                    !limits.fake_proc.empty() || !limits.fake_dev.empty();
   if (!own_mounts) return true;
   return unshare(CLONE_NEWNS) == 0 &&
          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          (!limits.read_only_folder || BindReadOnly(dir)) &&
          (!limits.read_only_pointer || BindReadOnly(dir + "/pointer.ndx")) &&
          (limits.fake_proc.empty() || mount(limits.fake_proc.c_str(), "/proc",
-                                            nullptr, MS_BIND, nullptr) == 0);
+                                            nullptr, MS_BIND, nullptr) == 0) &&
+         (limits.fake_dev.empty() || mount(limits.fake_dev.c_str(), "/dev",
+                                           nullptr, MS_BIND, nullptr) == 0);
+}
+
+// In the child: the signals a launcher would hand on, blocked and
+// ignored, over the defaults.
+void SetLaunchersSignals(const ChildLimits& limits) {
+  for (int signal_number : limits.ignored_signals)
+    signal(signal_number, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal_number : limits.blocked_signals)
+    sigaddset(&blocked, signal_number);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 void SetLimit(int resource, long value) {
@@ -142,9 +166,11 @@ void SetLimits(const ChildLimits& limits) {
   alarm(limits.seconds_allowed);
   SetLimit(RLIMIT_FSIZE, limits.file_size_limit);
   SetLimit(RLIMIT_NOFILE, limits.open_file_limit);
+  SetLimit(RLIMIT_SIGPENDING, limits.pending_signal_limit);
   if (limits.file_mode_mask >= 0)
     umask(static_cast<mode_t>(limits.file_mode_mask));
   if (limits.as_nobody && !BecomeNobody()) _exit(121);
+  if (limits.account_user >= 0 && !BecomeAccount(limits)) _exit(121);
   if (limits.close_standard_handles) {
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
@@ -183,6 +209,7 @@ std::vector<char*> CommandLine(const char* program,
   if (chdir(dir.c_str()) != 0) _exit(120);
   if (limits.remove_folder && rmdir(dir.c_str()) != 0) _exit(124);
   ResetSignals();
+  SetLaunchersSignals(limits);
   SetLimits(limits);
   std::vector<char*> argv = CommandLine(program, arguments, limits);
   execvp(argv[0], argv.data());
@@ -210,10 +237,12 @@ bool AsNobody(const std::function<bool()>& work) {
 StartedRun StartDictumbox(const std::string& dir,
                           const std::vector<std::string>& arguments,
                           const ChildLimits& limits) {
-  const char* program = limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
-                        : limits.as_nobody && geteuid() == 0
-                            ? ProgramForNobody()
-                            : DICTUMBOX_BINARY;
+  bool drops_root =
+      geteuid() == 0 && (limits.as_nobody || limits.account_user >= 0);
+  const char* program = !limits.program.empty()  ? limits.program.c_str()
+                        : limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
+                        : drops_root             ? ProgramForAnotherAccount()
+                                                 : DICTUMBOX_BINARY;
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
@@ -240,9 +269,41 @@ RunResult FinishDictumbox(const StartedRun& run) {
   rusage usage = {};
   wait4(child, &status, 0, &usage);
   result.peak_memory_kib = usage.ru_maxrss;
+  result.cpu_milliseconds =
+      (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   return result;
+}
+
+bool WaitUntilRunHasOpen(const StartedRun& run, const std::string& file) {
+  std::string wanted = std::filesystem::weakly_canonical(file).string();
+  int process = run.program >= 0 ? run.program : run.process;
+  std::string handles = "/proc/" + std::to_string(process) + "/fd";
+  std::string program = "/proc/" + std::to_string(process) + "/exe";
+  std::error_code error;
+  auto test = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (;;) {
+    // Before its exec the child still holds the test's own handles.
+    bool started = std::filesystem::read_symlink(program, error) != test;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(handles, error)) {
+      if (!started) break;
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+        return true;
+    }
+    // A process that has ended (a zombie has no handles) never opens it.
+    std::string state;
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::getline(stat, state);
+    size_t after_name = state.rfind(')');
+    if (after_name == std::string::npos || after_name + 2 >= state.size() ||
+        state[after_name + 2] == 'Z')
+      return false;
+    usleep(1000);
+  }
 }
 
 RunResult RunDictumbox(const std::string& dir,

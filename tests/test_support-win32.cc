@@ -15,16 +15,15 @@ namespace {
 constexpr int kStartAttempts = 5;
 constexpr DWORD kStartRetryMilliseconds = 100;
 
-// The build names the program by its path on the machine that built it;
-// under wine that machine's root is drive Z:.
+}  // namespace
+
+// The build names the program by its path on the machine that built it.
 std::string WindowsPath(std::string path) {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   for (char& letter : path)
     if (letter == '/') letter = '\\';
   return path;
 }
-
-}  // namespace
 
 ScopedTempDir::ScopedTempDir() {
   char base[MAX_PATH];
@@ -69,8 +68,9 @@ RunResult RunDictumbox(const std::string& dir,
   startup.hStdOutput = writer;
   startup.hStdError = writer;
   std::string command(1, '"');
-  command += WindowsPath(limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
-                                                : DICTUMBOX_BINARY);
+  command += WindowsPath(!limits.program.empty()  ? limits.program
+                         : limits.short_lock_wait ? DICTUMBOX_SHORT_WAIT_BINARY
+                                                  : DICTUMBOX_BINARY);
   command += '"';
   for (const std::string& argument : arguments) {
     command += " \"";
