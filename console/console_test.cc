@@ -438,8 +438,9 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     bool flow_stopped;
     bool by_key = false;  // Ctrl-\ typed rather than the signal sent
     bool dumb = false;    // TERM=dumb, which takes no sequence at all
-    // The terminal full when the signal comes, and read again only a
-    // moment later: the rest of the row and the reset wait for room.
+    // The terminal full when the signal comes, and read again only once
+    // the run waits for it: the rest of the row and the reset wait for
+    // room.
     bool slow_reader = false;
   } kCases[] = {
       {SIGTERM, false},
@@ -466,7 +467,7 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
     ScopedTempDir dir;
     TerminalSession screen(80, 25);
     if (c.dumb) screen.SetEnvironment("TERM", "dumb");
-    bool ended = false;
+    bool ended = false, full = true;
     WriteLongQuoteBoard(dir);
     // No Ctrl-Q follows: a run that leaves the output held leaves its last
     // bytes unread, and the terminal would show them only after Ctrl-Q.
@@ -476,18 +477,16 @@ TEST(ConsoleTest, EndingSignalsRestoreTheTerminalAndEndWith255) {
         screen.SendKeys("\x13");
         screen.WaitUntilKeysTaken();
       }
-      if (c.slow_reader)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (c.slow_reader) full = screen.WaitUntilFull();
       if (c.by_key) {
         screen.SendKeys("\x1c");
       } else {
         kill(screen.pid(), c.signal_number);
       }
-      // Longer than two of the handler's brief waits, well within four.
-      if (c.slow_reader)
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      if (c.slow_reader) screen.WaitUntilHandlerWaits(c.signal_number);
       ended = true;
     });
+    ASSERT_TRUE(full) << "the terminal never filled";
     EXPECT_EQ(screen.status(), 255);
     const std::string& received = screen.received();
     EXPECT_EQ(received.find("^C"), std::string::npos);

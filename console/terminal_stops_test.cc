@@ -7,7 +7,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,12 +25,14 @@ namespace console {
 namespace {
 
 using testing_support::Board;
+using testing_support::Ended;
 using testing_support::HoldBoard;
 using testing_support::ReadFile;
 using testing_support::ResetSignals;
 using testing_support::SameModes;
 using testing_support::ScopedTempDir;
 using testing_support::TerminalSession;
+using testing_support::WaitsForRoom;
 using testing_support::WriteBoard;
 using testing_support::WriteFile;
 using Clock = std::chrono::steady_clock;
@@ -52,15 +53,6 @@ void WriteQuoteOfLines(const ScopedTempDir& dir, int lines) {
   WriteBoard(dir, board);
 }
 
-// Whether the process has ended, without taking its status from the
-// session that waits for it.
-bool Ended(int process) {
-  siginfo_t info = {};
-  return waitid(P_PID, static_cast<id_t>(process), &info,
-                WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == process;
-}
-
 // Whether another run could take the board in dir while the run of
 // process still lives: tried until that run ends.
 bool BoardFreeWhileRunning(const std::string& dir, int process) {
@@ -72,32 +64,6 @@ bool BoardFreeWhileRunning(const std::string& dir, int process) {
     } catch (const std::runtime_error&) {
       std::this_thread::sleep_for(milliseconds(2));
     }
-  }
-  return false;
-}
-
-// Whether the process sits in a wait for its terminal to take output.
-bool WaitsForRoom(int process) {
-  std::string call = ReadFile("/proc/" + std::to_string(process) + "/syscall");
-  long number = std::atol(call.c_str());
-  if (call.rfind("running", 0) == 0) return false;
-#ifdef SYS_poll
-  if (number == SYS_poll) return true;
-#endif
-  return number == SYS_ppoll;
-}
-
-// Waits until the terminal of the session is full and the run of process
-// waits for room, both for long enough that the queue is not still being
-// moved along inside the kernel.
-bool StaysFull(const TerminalSession& screen, int process) {
-  auto deadline = Clock::now() + std::chrono::seconds(5);
-  auto full_since = Clock::now();
-  while (Clock::now() < deadline) {
-    if (!screen.OutputStopped() || !WaitsForRoom(process))
-      full_since = Clock::now();
-    if (Clock::now() - full_since > milliseconds(100)) return true;
-    std::this_thread::sleep_for(milliseconds(1));
   }
   return false;
 }
@@ -157,24 +123,26 @@ TEST(TerminalStopsTest, CtrlZThatNoShellCanTakeChangesNothing) {
 // A signal while the terminal takes no output (its reader has stopped
 // reading, the queue is full): the run lets go of the board at once, hands
 // the terminal its last row and pen if it takes them within the signal's
-// bound, and ends within that bound whatever the terminal does; the break
-// key ends that wait at once.
+// bound, and else ends when that bound runs out, not before and not long
+// after; the break key ends that wait at once. Each step waits for the
+// run to come to its point, so only the bound itself is timed.
 TEST(TerminalStopsTest, EndingSignalOnATerminalThatTakesNoOutput) {
   const struct {
     const char* name;
-    bool reader_back;  // reads again a little while after the signal
+    bool reader_back;  // reads again once the run waits for it
     bool break_key;    // Ctrl-C typed while the run waits
   } kCases[] = {
       {"the reader back", true, false},
       {"the reader never back", false, false},
       {"Ctrl-C during the wait", false, true},
   };
-  // Longer than the wait of the terminal's first, brief signal handler,
-  // and well within the bound.
-  constexpr milliseconds kReaderAway(450);
-  // The bound, with room for a busy machine.
-  constexpr milliseconds kLongestEnd(1500);
-  constexpr milliseconds kAtOnce(400);
+  // The run's bound on its wait for the terminal, by its clock, which
+  // counts whole milliseconds.
+  constexpr milliseconds kSignalWait(800);
+  constexpr milliseconds kClockGrain(10);
+  // Well past the bound, with room for a busy machine; far short of ten
+  // times it.
+  constexpr milliseconds kLongestEnd(2000);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
@@ -185,21 +153,16 @@ TEST(TerminalStopsTest, EndingSignalOnATerminalThatTakesNoOutput) {
     screen.Run(dir.path(), "", [&](const std::string& received) {
       if (sent || received.find("line 5\r") == std::string::npos) return;
       sent = true;
-      full = StaysFull(screen, screen.pid());
-      kill(screen.pid(), SIGTERM);
+      full = screen.WaitUntilFull();
+      // Before the signal: the run's wait cannot begin sooner.
       auto signalled = Clock::now();
+      kill(screen.pid(), SIGTERM);
       let_go = BoardFreeWhileRunning(dir.path(), screen.pid());
-      auto from = signalled;
-      if (c.break_key) {
-        screen.SendKeys("\x03");
-        from = Clock::now();
-      }
-      if (c.reader_back) {
-        std::this_thread::sleep_until(signalled + kReaderAway);
-        return;
-      }
+      screen.WaitUntilHandlerWaits(SIGTERM);
+      if (c.break_key) screen.SendKeys("\x03");
+      if (c.reader_back) return;
       ended = WaitFor([&] { return Ended(screen.pid()); });
-      took = Clock::now() - from;
+      took = Clock::now() - signalled;
     });
     ASSERT_TRUE(full) << "the terminal never filled";
     EXPECT_EQ(screen.status(), 255);
@@ -214,8 +177,14 @@ TEST(TerminalStopsTest, EndingSignalOnATerminalThatTakesNoOutput) {
       EXPECT_GT(reset, received.rfind("line "));
       continue;
     }
-    ASSERT_TRUE(ended);
-    EXPECT_LT(took, c.break_key ? kAtOnce : kLongestEnd);
+    ASSERT_TRUE(ended) << "the run never ended";
+    if (c.break_key) {
+      EXPECT_LT(took, kSignalWait - kClockGrain) << "the wait ran out";
+    } else {
+      EXPECT_GE(took, kSignalWait - kClockGrain)
+          << "gave up on the terminal before the bound";
+      EXPECT_LT(took, kLongestEnd);
+    }
   }
 }
 

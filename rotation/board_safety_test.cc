@@ -396,6 +396,31 @@ TEST(BoardSafetyTest, BoardLockedTooLongStopsWith005AndTouchesNothing) {
   EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
 }
 
+// The program as shipped, not the tests' build: behind a board another
+// process holds all the while, a run waits its ten seconds by the clock
+// and no less before it gives up with 005, and not much more; it touches
+// no file.
+TEST(BoardSafetyTest, ShippedProgramWaitsItsTenSecondsForAHeldBoard) {
+  constexpr auto kShippedWait = std::chrono::seconds(10);
+  // The run's clock counts whole milliseconds.
+  constexpr auto kClockGrain = std::chrono::milliseconds(10);
+  ScopedTempDir dir;
+  WriteBoard(dir, Board{});
+  WriteFile(dir.File("auto.asc"), "old");
+  int holder = HoldBoard(dir.path());
+  // Before the start: the run's wait cannot begin sooner.
+  auto started = std::chrono::steady_clock::now();
+  RunResult run = RunDictumbox(dir.path());
+  auto took = std::chrono::steady_clock::now() - started;
+  close(holder);
+  EXPECT_EQ(run.status, 5);
+  ExpectFatalMessage(run, "005", kRunSequenceFile);
+  EXPECT_GE(took, kShippedWait - kClockGrain);
+  EXPECT_LT(took, 2 * kShippedWait);
+  EXPECT_EQ(ReadFile(dir.File("auto.asc")), "old");
+  EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
+}
+
 // A run that holds the board for a few seconds, as a long quote on a slow
 // terminal does: the next run waits its turn and then does its whole job.
 // The hold is counted from the moment the run is seen waiting, so a slow

@@ -18,8 +18,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "console/sequences.h"
 #include "host/retrying-posix.h"
@@ -35,6 +39,14 @@ constexpr auto kLongestRun = std::chrono::seconds(30);
 // takes what comes at once, as a terminal that costs nothing would.
 constexpr int kLookMilliseconds = 50;
 constexpr int kRawLookMilliseconds = 1;
+// How long a test waits at most for the program to come to a point of its
+// run.
+constexpr auto kLongestWaitForAPoint = std::chrono::seconds(5);
+// What Linux's line discipline holds for the reader of a pseudo-terminal
+// in raw mode: its 4096-byte queue less the byte it keeps free. Once that
+// is full, the kernel moves nothing more towards the reader, so the room
+// the program sees is all the room there will be.
+constexpr int kReadersQueueBytes = 4095;
 
 void AppendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
@@ -162,6 +174,17 @@ void SetVariables(
   }
 }
 
+// Whether the process has signal_number held off now.
+bool HoldsOff(int process, int signal_number) {
+  std::string status = ReadFile("/proc/" + std::to_string(process) + "/status");
+  constexpr char kHeld[] = "\nSigBlk:";
+  size_t line = status.find(kHeld);
+  if (line == std::string::npos) return false;
+  uint64_t held =
+      std::strtoull(status.c_str() + line + sizeof kHeld - 1, nullptr, 16);
+  return (held >> (signal_number - 1) & 1) != 0;
+}
+
 // The descriptor the child sent back, or -1 where it holds no calls.
 int ListenerFrom(int hold_socket[2]) {
   if (hold_socket[0] < 0) return -1;
@@ -258,6 +281,40 @@ void TerminalSession::WaitUntilKeysTaken() const {
 bool TerminalSession::OutputStopped() const {
   pollfd room = {slave_, POLLOUT, 0};
   return poll(&room, 1, 0) == 0;
+}
+
+bool TerminalSession::WaitUntilHandlerWaits(int signal_number) const {
+  auto deadline = std::chrono::steady_clock::now() + kLongestWaitForAPoint;
+  for (; std::chrono::steady_clock::now() < deadline && !Ended(pid_);
+       std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    // A handler runs with its signal held off and never returns to the
+    // run: held off first, then a wait, is the handler's own wait.
+    if (HoldsOff(pid_, signal_number) && WaitsForRoom(pid_)) return true;
+  }
+  return false;
+}
+
+bool TerminalSession::WaitUntilFull() {
+  auto deadline = std::chrono::steady_clock::now() + kLongestWaitForAPoint;
+  for (; std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    if (!WaitsForRoom(pid_)) continue;  // still writing
+    // Counted first: once the reader's queue is full the kernel moves
+    // nothing more towards it, so a terminal without room then stays so.
+    int queued = 0;
+    ioctl(master_, FIONREAD, &queued);
+    if (!OutputStopped()) {
+      // The kernel moved output on towards the reader after the program
+      // went to sleep, and wakes a writer only when its reader reads:
+      // stopping the output and starting it again, as Ctrl-S and Ctrl-Q
+      // do, wakes the program to fill the room.
+      tcflow(slave_, TCOOFF);
+      tcflow(slave_, TCOON);
+    } else if (queued >= kReadersQueueBytes) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void TerminalSession::Take(const char* chunk, size_t count,
@@ -477,6 +534,23 @@ bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool Ended(int process) {
+  siginfo_t info = {};
+  return waitid(P_PID, static_cast<id_t>(process), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == process;
+}
+
+bool WaitsForRoom(int process) {
+  std::string call = ReadFile("/proc/" + std::to_string(process) + "/syscall");
+  if (call.empty() || call.rfind("running", 0) == 0) return false;
+  long number = std::atol(call.c_str());
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
 }
 
 }  // namespace testing_support

@@ -72,6 +72,14 @@ class TerminalSession {
   bool calls_held() const { return calls_held_; }
   // The terminal takes nothing now (Ctrl-S has stopped it, or it is full).
   bool OutputStopped() const;
+  // Inside on_output, which reads nothing: returns once the program waits
+  // for room on a terminal that takes nothing more until it is read, a few
+  // seconds at most; false where it never came to that.
+  bool WaitUntilFull();
+  // Inside on_output, once the program has been sent signal_number:
+  // returns once its handler of it waits for room, a few seconds at most;
+  // false where the program ended first or never came to that.
+  bool WaitUntilHandlerWaits(int signal_number) const;
   // The terminal's modes now, while the session runs.
   termios CurrentModes() const;
   // The process group in the terminal's foreground now (a shell's job).
@@ -150,6 +158,12 @@ class TerminalSession {
 
 // The same modes, bit for bit where a program could change them.
 bool SameModes(const termios& a, const termios& b);
+
+// Whether the process has ended, without taking its status from the one
+// who waits for it.
+bool Ended(int process);
+// Whether the process sits in a wait for its terminal to take output.
+bool WaitsForRoom(int process);
 
 }  // namespace testing_support
 
