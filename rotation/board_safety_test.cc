@@ -306,12 +306,75 @@ TEST(BoardSafetyTest, AccountsOfOneGroupShareABoardWithoutADisplayFile) {
   }
 }
 
+// A process of its own that holds a lease on a file (an NFS server's
+// delegation, Samba's oplock) and lets go only when the test says: a run
+// that opens the file in the lease's way waits in its open meanwhile, and
+// the holder is told of it, so the test knows the run stands there.
+class LeaseHolder {
+ public:
+  LeaseHolder() = default;
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+  ~LeaseHolder() {
+    if (holder_ > 0) {
+      kill(holder_, SIGKILL);
+      waitpid(holder_, nullptr, 0);
+    }
+    for (int end : {told_[0], told_[1], go_[0], go_[1]})
+      if (end >= 0) close(end);
+  }
+
+  // A read lease stands in the way of writing, a write lease of reading.
+  // False where the file system grants no leases.
+  bool Take(const std::string& file, int lease) {
+    if (pipe(told_) != 0 || pipe(go_) != 0) return false;
+    holder_ = fork();
+    if (holder_ == 0) Hold(file, lease);
+    close(told_[1]);
+    close(go_[0]);
+    told_[1] = go_[0] = -1;
+    return Told() == 'h';
+  }
+  // Returns once the holder is asked to let go: something opened the file.
+  bool Asked() { return Told() == 'b'; }
+  // True once the lease is gone.
+  bool LetGo() { return write(go_[1], "g", 1) == 1 && Told() == 'r'; }
+
+ private:
+  [[noreturn]] void Hold(const std::string& file, int lease) {
+    sigset_t broken;
+    sigemptyset(&broken);
+    sigaddset(&broken, SIGIO);
+    sigprocmask(SIG_BLOCK, &broken, nullptr);
+    int handle = open(file.c_str(), lease == F_RDLCK ? O_RDONLY : O_RDWR);
+    char state = fcntl(handle, F_SETLEASE, lease) == 0 ? 'h' : 'n';
+    if (write(told_[1], &state, 1) != 1 || state == 'n') _exit(1);
+    int signal_number = 0;
+    sigwait(&broken, &signal_number);
+    state = 'b';  // asked to let go
+    if (write(told_[1], &state, 1) != 1 || read(go_[0], &state, 1) != 1)
+      _exit(1);
+    state = fcntl(handle, F_SETLEASE, F_UNLCK) == 0 ? 'r' : 'n';
+    _exit(write(told_[1], &state, 1) == 1 ? 0 : 1);
+  }
+  char Told() {
+    char state = 0;
+    return read(told_[0], &state, 1) == 1 ? state : 0;
+  }
+
+  pid_t holder_ = -1;
+  int told_[2] = {-1, -1};
+  int go_[2] = {-1, -1};
+};
+
 // The SysOp makes pointer.ndx while runs go on: a run that found none, and
 // has gone on to make its display file, sees it appear and takes its turn
 // on it before it reads it, so it never posts the quote of a run started
-// after the pointer was made; every run advances the pointer once. A long
-// header keeps the first run making its display file while the pointer
-// appears and the next runs start, and long quotes keep each run a while
+// after the pointer was made; every run advances the pointer once. A lease
+// on auto.asc holds the first run in the open of its display file until
+// the pointer is there, however busy the machine is; the next runs start
+// as it goes on, and a long header keeps it making its display file while
+// the first of them takes its turn. Long quotes keep each run a while
 // between its read of the pointer and its rewrite.
 TEST(BoardSafetyTest, PointerMadeWhileRunsGoOnIsAdvancedOncePerRun) {
   constexpr int kQuotes = 3;
@@ -330,15 +393,20 @@ TEST(BoardSafetyTest, PointerMadeWhileRunsGoOnIsAdvancedOncePerRun) {
     SCOPED_TRACE(round);
     ScopedTempDir dir;
     WriteBoard(dir, board);
+    WriteFile(dir.File("auto.asc"), "old");
     unlink(dir.File("pointer.ndx").c_str());
+    LeaseHolder lease;
+    if (!lease.Take(dir.File("auto.asc"), F_RDLCK))
+      GTEST_SKIP() << "this file system grants no leases";
     std::vector<StartedRun> runs = {StartDictumbox(dir.path())};
-    // It found no pointer once it makes the display file.
-    ASSERT_TRUE(WaitUntilRunHasOpen(runs[0], dir.File("auto.asc")));
+    // It found no pointer once it opens the display file.
+    ASSERT_TRUE(lease.Asked());
     // Made whole, then named, as an editor or a SysOp's mv makes it.
     WriteFile(dir.File("new.ndx"), "1\r\n");
     ASSERT_EQ(
         rename(dir.File("new.ndx").c_str(), dir.File("pointer.ndx").c_str()),
         0);
+    ASSERT_TRUE(lease.LetGo());
     for (int i = 0; i < kRunsAfter; ++i)
       runs.push_back(StartDictumbox(dir.path()));
     for (const StartedRun& run : runs) {
@@ -729,51 +797,16 @@ TEST(BoardSafetyTest, LeasesAreWaitedForUntilTheirHolderLetsGo) {
     ScopedTempDir dir;
     WriteBoard(dir, Board{});
     WriteFile(dir.File("auto.asc"), "old");
-    int told[2], go[2];
-    ASSERT_EQ(pipe(told), 0);
-    ASSERT_EQ(pipe(go), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-      sigset_t broken;
-      sigemptyset(&broken);
-      sigaddset(&broken, SIGIO);
-      sigprocmask(SIG_BLOCK, &broken, nullptr);
-      int file = open(dir.File(c.name).c_str(),
-                      c.lease == F_RDLCK ? O_RDONLY : O_RDWR);
-      char state = fcntl(file, F_SETLEASE, c.lease) == 0 ? 'h' : 'n';
-      if (write(told[1], &state, 1) != 1 || state == 'n') _exit(1);
-      int signal_number = 0;
-      sigwait(&broken, &signal_number);
-      state = 'b';  // asked to let go
-      if (write(told[1], &state, 1) != 1 || read(go[0], &state, 1) != 1)
-        _exit(1);
-      state = fcntl(file, F_SETLEASE, F_UNLCK) == 0 ? 'r' : 'n';
-      _exit(write(told[1], &state, 1) == 1 ? 0 : 1);
-    }
-    close(told[1]);
-    close(go[0]);
-    char state = 0;
-    ASSERT_EQ(read(told[0], &state, 1), 1);
-    if (state != 'h') {
-      waitpid(holder, nullptr, 0);
-      close(told[0]);
-      close(go[1]);
+    LeaseHolder holder;
+    if (!holder.Take(dir.File(c.name), c.lease))
       GTEST_SKIP() << "this file system grants no leases";
-    }
     StartedRun started = StartDictumbox(dir.path());
-    EXPECT_EQ(read(told[0], &state, 1), 1);
-    EXPECT_EQ(state, 'b') << "the holder was asked to let go";
+    EXPECT_TRUE(holder.Asked()) << "the holder was asked to let go";
     // Asked, and not let go yet: the run waits, its files as they were.
     EXPECT_EQ(kill(started.process, 0), 0);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "1\r\n");
-    EXPECT_EQ(write(go[1], "g", 1), 1);
-    EXPECT_EQ(read(told[0], &state, 1), 1);
-    EXPECT_EQ(state, 'r') << "the holder let go";
+    EXPECT_TRUE(holder.LetGo()) << "the holder let go";
     RunResult run = FinishDictumbox(started);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    close(told[0]);
-    close(go[1]);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir.File("pointer.ndx")), "4\r\n");
   }
